@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app_state.hpp"
+#include "error.hpp"
+
+namespace quillary::bridge {
+
+// What commands may ask of the environment that runs them: the window shell
+// in the application, a plain process in the headless probe.
+class Host {
+ public:
+  Host() = default;
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+  virtual ~Host() = default;
+
+  virtual AppState& state() = 0;
+
+  // Sends a named event to the page. Safe from any thread; events reach the
+  // page in the order they were emitted. Failures are dropped.
+  virtual void emit(const std::string& event, nlohmann::json payload) = 0;
+
+  // Runs blocking work off the thread that delivers calls.
+  virtual void run_task(std::function<void()> work) = 0;
+
+  // Ends the application with `status` once the current call has answered.
+  virtual Result<void> request_exit(int status) = 0;
+};
+
+}  // namespace quillary::bridge

@@ -1,0 +1,14 @@
+#include "commands/registry.hpp"
+
+#include "commands/app.hpp"
+
+namespace quillary::commands {
+
+bridge::Dispatcher build_dispatcher() {
+  bridge::Dispatcher dispatcher;
+  register_file_system_commands(dispatcher);
+  register_app_commands(dispatcher);
+  return dispatcher;
+}
+
+}  // namespace quillary::commands

@@ -1,0 +1,150 @@
+#include "shell/application.hpp"
+
+#include <csignal>
+
+#include <glib-unix.h>
+
+#include "app_paths.hpp"
+#include "file_url.hpp"
+#include "shell/bridge_endpoint.hpp"
+#include "shell/main_loop.hpp"
+#include "shell/main_window.hpp"
+#include "shell/page_view.hpp"
+#include "shell/schemes.hpp"
+
+namespace quillary::shell {
+
+namespace {
+
+// Automation is for the end-to-end tests only: the option exists only when
+// the test environment asks for it, so a normal launch can never allow it.
+bool automation_permitted() { return g_strcmp0(g_getenv("QUILLARY_ALLOW_AUTOMATION"), "1") == 0; }
+
+std::string cache_dir() { return std::string(g_get_user_cache_dir()) + "/" + kApplicationId; }
+
+}  // namespace
+
+Application::Application(AppState& state, const bridge::Dispatcher& dispatcher)
+    : state_(state), dispatcher_(dispatcher) {
+  pool_ = g_thread_pool_new(
+      +[](gpointer data, gpointer) {
+        std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(data));
+        (*work)();
+      },
+      nullptr, -1, FALSE, nullptr);
+}
+
+Application::~Application() {
+  // Task commands still running hold references to this host; let them end.
+  g_thread_pool_free(pool_, FALSE, TRUE);
+}
+
+int Application::run(int argc, char** argv) {
+  app_ = GObjectPtr<GtkApplication>::adopt(
+      gtk_application_new(kApplicationId, G_APPLICATION_HANDLES_OPEN));
+  if (automation_permitted()) {
+    g_application_add_main_option(G_APPLICATION(app_.get()), "automation", 0, G_OPTION_FLAG_NONE,
+                                  G_OPTION_ARG_NONE, "Allow WebDriver automation (tests only)",
+                                  nullptr);
+  }
+  g_signal_connect(app_.get(), "handle-local-options", G_CALLBACK(on_handle_local_options), this);
+  g_signal_connect(app_.get(), "startup", G_CALLBACK(on_startup), this);
+  g_signal_connect(app_.get(), "activate", G_CALLBACK(on_activate), this);
+  g_signal_connect(app_.get(), "open", G_CALLBACK(on_open), this);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(signal, on_exit_signal, this);
+  }
+  int status = g_application_run(G_APPLICATION(app_.get()), argc, argv);
+  return status != 0 ? status : exit_status_;
+}
+
+gint Application::on_handle_local_options(GApplication* /*app*/, GVariantDict* options,
+                                          gpointer self) {
+  static_cast<Application*>(self)->automation_ = g_variant_dict_contains(options, "automation");
+  return -1;  // carry on with the normal start
+}
+
+void Application::on_startup(GApplication* /*app*/, gpointer self) {
+  static_cast<Application*>(self)->build_window();
+}
+
+void Application::build_window() {
+  auto data = data_dir();
+  if (!data.ok()) {
+    g_printerr("Quillary could not start: %s\n", data.error().message().c_str());
+    quit(1);
+    return;
+  }
+  register_page_resource();
+  page_ = std::make_unique<PageView>(
+      PageViewOptions{data.value() + "/webkit", cache_dir(), automation_});
+  endpoint_ =
+      std::make_unique<BridgeEndpoint>(page_->view(), page_->content_manager(), dispatcher_, *this);
+  window_ = std::make_unique<MainWindow>(app_.get(), GTK_WIDGET(page_->view()));
+  endpoint_->set_dialog_parent(window_->window());
+  if (automation_) {
+    // WebDriver ends its session by closing the view: end the run with it.
+    g_signal_connect_swapped(page_->view(), "close",
+                             G_CALLBACK(+[](Application* self) { self->quit(0); }), this);
+  }
+
+  // The setup step: the menu bar. Its items arrive with the menu module; the
+  // bar is installed now so that the window's layout does not change later.
+  auto menu = GObjectPtr<GMenu>::adopt(g_menu_new());
+  gtk_application_set_menubar(app_.get(), G_MENU_MODEL(menu.get()));
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_->window()), TRUE);
+
+  page_->load_page();
+}
+
+void Application::on_activate(GApplication* /*app*/, gpointer self) {
+  auto* app = static_cast<Application*>(self);
+  if (app->window_) {
+    app->window_->show_and_focus();
+  }
+}
+
+void Application::on_open(GApplication* /*app*/, GFile** files, gint count, const gchar* /*hint*/,
+                          gpointer self) {
+  auto* app = static_cast<Application*>(self);
+  if (!app->window_) {
+    return;
+  }
+  nlohmann::json paths = nlohmann::json::array();
+  for (gint i = 0; i < count; ++i) {
+    g_autofree char* uri = g_file_get_uri(files[i]);
+    if (auto path = path_from_file_url(uri != nullptr ? uri : "")) {
+      paths.push_back(*path);
+    }
+  }
+  app->emit("open-paths", {{"paths", std::move(paths)}});
+  app->window_->show_and_focus();
+}
+
+gboolean Application::on_exit_signal(gpointer self) {
+  static_cast<Application*>(self)->quit(0);
+  return G_SOURCE_CONTINUE;
+}
+
+void Application::emit(const std::string& event, nlohmann::json payload) {
+  if (endpoint_) {
+    endpoint_->emit(event, std::move(payload));
+  }
+}
+
+void Application::run_task(std::function<void()> work) {
+  g_thread_pool_push(pool_, new std::function<void()>(std::move(work)), nullptr);  // NOLINT
+}
+
+Result<void> Application::request_exit(int status) {
+  // Quit from the loop so that the call's answer is sent first.
+  post_to_main([this, status] { quit(status); });
+  return {};
+}
+
+void Application::quit(int status) {
+  exit_status_ = status;
+  g_application_quit(G_APPLICATION(app_.get()));
+}
+
+}  // namespace quillary::shell

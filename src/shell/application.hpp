@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+
+#include <gtk/gtk.h>
+
+#include "bridge/dispatcher.hpp"
+#include "shell/gobject_ptr.hpp"
+
+namespace quillary::shell {
+
+class BridgeEndpoint;
+class MainWindow;
+class PageView;
+
+// The window shell: a unique GtkApplication with the window "main" and its
+// page. Second launches are forwarded to the running instance over D-Bus.
+class Application final : public bridge::Host {
+ public:
+  Application(AppState& state, const bridge::Dispatcher& dispatcher);
+  ~Application() override;
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Runs until the application ends; returns the process's exit status.
+  int run(int argc, char** argv);
+
+  AppState& state() override { return state_; }
+  void emit(const std::string& event, nlohmann::json payload) override;
+  void run_task(std::function<void()> work) override;
+  Result<void> request_exit(int status) override;
+
+ private:
+  static gint on_handle_local_options(GApplication* app, GVariantDict* options, gpointer self);
+  static void on_startup(GApplication* app, gpointer self);
+  static void on_activate(GApplication* app, gpointer self);
+  static void on_open(GApplication* app, GFile** files, gint count, const gchar* hint,
+                      gpointer self);
+  static gboolean on_exit_signal(gpointer self);
+
+  void build_window();
+  void quit(int status);
+
+  AppState& state_;
+  const bridge::Dispatcher& dispatcher_;
+  GObjectPtr<GtkApplication> app_;
+  GThreadPool* pool_ = nullptr;  // owned; runs task commands
+  bool automation_ = false;
+  int exit_status_ = 0;
+  std::unique_ptr<PageView> page_;
+  std::unique_ptr<BridgeEndpoint> endpoint_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+}  // namespace quillary::shell

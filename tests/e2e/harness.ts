@@ -1,0 +1,245 @@
+// End-to-end harness: starts the real application under WebKitWebDriver on
+// the current X display, with a private HOME and session bus per app, and
+// gives tests a small WebDriver client plus ways to act on the app from
+// outside (second launches, the X window).
+import { spawn, execFile, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, mkdirSync, existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+const execFileAsync = promisify(execFile);
+
+export const repoRoot = fileURLToPath(new URL('../..', import.meta.url));
+export const appBinary = resolve(process.env.QUILLARY_BINARY ?? join(repoRoot, 'build/quillary'));
+const launcher = join(repoRoot, 'tests/e2e/launch-app.sh');
+
+export const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
+
+/** Polls `probe` until it returns a value other than undefined/false. */
+export async function waitFor<T>(
+  what: string,
+  probe: () => Promise<T | undefined | false> | T | undefined | false,
+  timeoutMs = 15000,
+): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  let lastError: unknown;
+  while (Date.now() < deadline) {
+    try {
+      const value = await probe();
+      if (value !== undefined && value !== false) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    await sleep(100);
+  }
+  throw new Error(`Timed out waiting for ${what}${lastError ? `: ${String(lastError)}` : ''}`);
+}
+
+async function freePort(): Promise<number> {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() => {
+        if (address && typeof address === 'object') resolvePort(address.port);
+        else reject(new Error('no port'));
+      });
+    });
+  });
+}
+
+/** A private home with the XDG folders inside it, so runs never share state. */
+export function makeHome(): string {
+  const home = mkdtempSync(join(tmpdir(), 'quillary-e2e-'));
+  for (const dir of ['.local/share', '.cache', '.config', 'run']) {
+    mkdirSync(join(home, dir), { recursive: true, mode: 0o700 });
+  }
+  return home;
+}
+
+export function homeEnv(home: string): NodeJS.ProcessEnv {
+  const env = { ...process.env, HOME: home };
+  delete env.XDG_DATA_HOME;
+  delete env.XDG_CONFIG_HOME;
+  delete env.XDG_CACHE_HOME;
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  env.XDG_RUNTIME_DIR = join(home, 'run');
+  env.NO_AT_BRIDGE = '1';
+  return env;
+}
+
+interface WebDriverReply {
+  value: unknown;
+}
+
+export interface StartOptions {
+  /** Reuse a home (and so the data folder) from an earlier run. */
+  home?: string;
+  /** Extra command-line arguments for the first launch. */
+  args?: string[];
+  env?: Record<string, string>;
+}
+
+export class App {
+  private constructor(
+    readonly home: string,
+    readonly workDir: string,
+    private readonly driver: ChildProcess,
+    private readonly base: string,
+    private readonly sessionId: string,
+  ) {}
+
+  static async start(options: StartOptions = {}): Promise<App> {
+    if (!existsSync(appBinary)) throw new Error(`${appBinary} is missing: build first`);
+    const home = options.home ?? makeHome();
+    const workDir = mkdtempSync(join(tmpdir(), 'quillary-e2e-run-'));
+    const port = await freePort();
+    const env = {
+      ...homeEnv(home),
+      ...options.env,
+      QUILLARY_BINARY: appBinary,
+      QUILLARY_E2E_DIR: workDir,
+    };
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+      env,
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    let driverLog = '';
+    driver.stderr?.on('data', (chunk: Buffer) => (driverLog += chunk.toString()));
+    const base = `http://127.0.0.1:${port}`;
+    await waitFor('WebKitWebDriver', async () => (await fetch(`${base}/status`)).ok, 10000);
+    const response = await fetch(`${base}/session`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({
+        capabilities: {
+          alwaysMatch: {
+            'webkitgtk:browserOptions': {
+              binary: launcher,
+              args: ['--automation', ...(options.args ?? [])],
+            },
+          },
+        },
+      }),
+    });
+    const body = (await response.json()) as { value: { sessionId?: string; message?: string } };
+    if (!body.value.sessionId) {
+      driver.kill();
+      throw new Error(`Could not start a session: ${JSON.stringify(body)} ${driverLog}`);
+    }
+    const app = new App(home, workDir, driver, base, body.value.sessionId);
+    await waitFor('the page to be ready', () =>
+      app.execute<boolean>('return document.documentElement.dataset.ready === "true";'),
+    );
+    return app;
+  }
+
+  private async command(method: string, path: string, body?: unknown): Promise<unknown> {
+    const response = await fetch(`${this.base}/session/${this.sessionId}${path}`, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      ...(body === undefined ? {} : { body: JSON.stringify(body) }),
+    });
+    const reply = (await response.json()) as WebDriverReply;
+    if (!response.ok) throw new Error(`WebDriver ${path}: ${JSON.stringify(reply.value)}`);
+    return reply.value;
+  }
+
+  /** Runs a function body in the page; `arguments` holds `args`. */
+  async execute<T>(script: string, ...args: unknown[]): Promise<T> {
+    return (await this.command('POST', '/execute/sync', { script, args })) as T;
+  }
+
+  /** Runs an async function body in the page and returns what it resolves to. */
+  async evaluate<T>(body: string, ...args: unknown[]): Promise<T> {
+    const script = `const done = arguments[arguments.length - 1];
+      (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1))
+        .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`;
+    const result = (await this.command('POST', '/execute/async', { script, args })) as {
+      ok: boolean;
+      value: T;
+      error: unknown;
+    };
+    if (!result.ok) throw new PageError(result.error);
+    return result.value;
+  }
+
+  /** Calls a native command through the page's own bridge layer. */
+  invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+    return this.evaluate<T>('return await window.quillaryApi.invoke(args[0], args[1]);', cmd, args);
+  }
+
+  async screenshot(path: string): Promise<void> {
+    const png = (await this.command('GET', '/screenshot')) as string;
+    writeFileSync(path, Buffer.from(png, 'base64'));
+  }
+
+  /** The D-Bus session bus the app runs on. */
+  busAddress(): string {
+    return readFileSync(join(this.workDir, 'bus'), 'utf8');
+  }
+
+  /** Starts `quillary ARGS` as a second instance, which hands over to this one. */
+  async secondLaunch(args: string[] = [], cwd?: string): Promise<void> {
+    await execFileAsync(appBinary, args, {
+      env: { ...homeEnv(this.home), DBUS_SESSION_BUS_ADDRESS: this.busAddress() },
+      timeout: 15000,
+      ...(cwd ? { cwd } : {}),
+    });
+  }
+
+  /** The app's exit status once it has ended, or undefined while it runs. */
+  exitStatus(): number | undefined {
+    const file = join(this.workDir, 'exit-status');
+    return existsSync(file) ? Number(readFileSync(file, 'utf8')) : undefined;
+  }
+
+  /** The X window id of the window "main", or undefined while it is not mapped. */
+  async visibleWindow(): Promise<string | undefined> {
+    try {
+      const { stdout } = await execFileAsync('xdotool', [
+        'search',
+        '--onlyvisible',
+        '--name',
+        '^Quillary - Text editor$',
+      ]);
+      return stdout.trim().split('\n')[0] || undefined;
+    } catch {
+      return undefined;
+    }
+  }
+
+  async stop(): Promise<void> {
+    try {
+      if (this.exitStatus() === undefined) await this.command('DELETE', '');
+    } catch {
+      // The app may have ended by itself.
+    }
+    this.driver.kill();
+    await waitFor('the app to end', () => this.exitStatus() !== undefined, 10000).catch(() => {});
+    rmSync(this.workDir, { recursive: true, force: true });
+  }
+}
+
+export class PageError extends Error {
+  constructor(readonly value: unknown) {
+    super(`page rejected with ${JSON.stringify(value)}`);
+  }
+}
+
+/** Clicks at a point of an X window, in window coordinates. */
+export async function clickInWindow(windowId: string, x: number, y: number): Promise<void> {
+  await execFileAsync('xdotool', ['mousemove', '--window', windowId, String(x), String(y)]);
+  await execFileAsync('xdotool', ['click', '1']);
+}
+
+export async function windowGeometry(
+  windowId: string,
+): Promise<{ width: number; height: number }> {
+  const { stdout } = await execFileAsync('xdotool', ['getwindowgeometry', '--shell', windowId]);
+  const value = (key: string) => Number(/^KEY=(\d+)/m.exec(stdout.replace(key, 'KEY'))?.[1]);
+  return { width: value('WIDTH'), height: value('HEIGHT') };
+}
