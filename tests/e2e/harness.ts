@@ -13,7 +13,8 @@ import { promisify } from 'node:util';
 const execFileAsync = promisify(execFile);
 
 export const repoRoot = fileURLToPath(new URL('../..', import.meta.url));
-export const appBinary = resolve(process.env.QUILLARY_BINARY ?? join(repoRoot, 'build/quillary'));
+export const buildDir = resolve(process.env.QUILLARY_BUILD_DIR ?? join(repoRoot, 'build'));
+export const appBinary = join(buildDir, 'quillary');
 const launcher = join(repoRoot, 'tests/e2e/launch-app.sh');
 
 export const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
@@ -230,10 +231,9 @@ export class PageError extends Error {
   }
 }
 
-/** Clicks at a point of an X window, in window coordinates. */
-export async function clickInWindow(windowId: string, x: number, y: number): Promise<void> {
-  await execFileAsync('xdotool', ['mousemove', '--window', windowId, String(x), String(y)]);
-  await execFileAsync('xdotool', ['click', '1']);
+/** Asks an X window to close, as a click on its close button does. */
+export async function closeWindow(windowId: string): Promise<void> {
+  await execFileAsync(join(buildDir, 'tests/x11-close-window'), [windowId]);
 }
 
 export async function windowGeometry(

@@ -3,7 +3,7 @@ import { mkdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { afterEach, describe, expect, it } from 'vitest';
-import { App, PageError, clickInWindow, makeHome, waitFor, windowGeometry } from './harness';
+import { App, PageError, closeWindow, makeHome, waitFor, windowGeometry } from './harness';
 
 const execFileAsync = promisify(execFile);
 
@@ -19,6 +19,11 @@ afterEach(async () => {
   await app?.stop();
   app = undefined;
 });
+
+// The app may end before WebDriver hears back, so the call is made later.
+async function quitFromPage(target: App): Promise<void> {
+  await target.execute('setTimeout(() => window.quillaryApi.invoke("quit_app"), 100); return null;');
+}
 
 async function openedPaths(target: App): Promise<string[]> {
   return target.execute<string[]>(
@@ -76,7 +81,7 @@ describe('application shell', () => {
     app = await App.start();
     const dir = join(app.home, 'My Files');
     mkdirSync(dir);
-    const hostile = join(dir, "');alert(1)//\u2713 100%.md");
+    const hostile = join(dir, "');alert(1);'\u2713 100%.md");
     writeFileSync(hostile, '');
     await app.secondLaunch([hostile, 'relative name.txt', 'https://example.com/x'], dir);
     await waitFor('open-paths', async () => (await openedPaths(app!)).length === 2);
@@ -96,9 +101,7 @@ describe('application shell', () => {
     app = await App.start();
     await app.execute('window.__marker = "still here";');
     const windowId = await waitFor('the window', () => app!.visibleWindow());
-    const { width } = await windowGeometry(windowId);
-    // The close button of the window's own title bar, top right.
-    await clickInWindow(windowId, width - 18, 18);
+    await closeWindow(windowId);
     await waitFor('the window to hide', async () => (await app!.visibleWindow()) === undefined);
     expect(app.exitStatus()).toBeUndefined();
 
@@ -109,7 +112,7 @@ describe('application shell', () => {
 
   it('ends with status 0 on quit_app', async () => {
     app = await App.start();
-    await app.execute('window.quillaryApi.invoke("quit_app"); return null;');
+    await quitFromPage(app);
     expect(await waitFor('the exit status', () => app!.exitStatus())).toBe(0);
   });
 
@@ -124,7 +127,7 @@ describe('application shell', () => {
     const home = makeHome();
     app = await App.start({ home });
     await app.execute('localStorage.setItem("quillary.e2e", "kept"); return null;');
-    await app.execute('window.quillaryApi.invoke("quit_app"); return null;');
+    await quitFromPage(app);
     await waitFor('the exit status', () => app!.exitStatus() !== undefined);
     await app.stop();
     app = await App.start({ home });
