@@ -28,7 +28,7 @@ class ArgReader {
   [[nodiscard]] const std::string& rejection() const { return *rejection_; }
 
  private:
-  const nlohmann::json* member(std::string_view name) const;
+  [[nodiscard]] const nlohmann::json* member(std::string_view name) const;
   void reject(std::string_view name, const std::string& problem);
 
   const nlohmann::json& args_;

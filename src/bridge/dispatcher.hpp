@@ -13,7 +13,8 @@
 namespace quillary::bridge {
 
 // The answer to one command call: a JSON value, or an error message.
-struct Answer {
+// nlohmann::json declares its moves noexcept(false); nothing here throws in practice.
+struct Answer {  // NOLINT(bugprone-exception-escape)
   bool ok = true;
   nlohmann::json value;
   std::string error;

@@ -57,7 +57,7 @@ struct DirCloser {
 using DirPtr = std::unique_ptr<DIR, DirCloser>;
 
 int open_retry(const char* path, int flags, mode_t mode = 0) {
-  int fd;
+  int fd = -1;
   do {
     fd = ::open(path, flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
@@ -112,7 +112,7 @@ Result<std::string> resolve_links(std::string path) {
     }
     target.resize(static_cast<size_t>(n));
     if (target.empty() || target[0] != '/') {
-      target = split_path(path).first + "/" + target;
+      target.insert(0, split_path(path).first + "/");
     }
     path = std::move(target);
   }
@@ -146,7 +146,8 @@ int create_temp(const std::string& dir, const std::string& name, mode_t mode, st
       c = kDigits[bits % 62];
       bits /= 62;
     }
-    out = dir + "/." + stem + "." + suffix;
+    out = dir;
+    out.append("/.").append(stem).append(".").append(suffix);
     int fd = open_retry(out.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
     if (fd >= 0 || errno != EEXIST) {
       return fd;
@@ -284,7 +285,7 @@ Result<std::string> read_file(const std::string& path) {
     // One extra byte so the read that sees the end needs no regrowth.
     data.resize(static_cast<size_t>(st.st_size) + 1);
   } else {
-    data.resize(64 * 1024);
+    data.resize(size_t{64} * 1024);
   }
   size_t used = 0;
   while (true) {

@@ -19,7 +19,8 @@ size_t sequence_length(const unsigned char* p, const unsigned char* end, size_t&
   unsigned char hi = 0xBF;
   if (lead < 0x80) {
     return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
     need = 1;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     need = 2;
@@ -59,7 +60,7 @@ size_t first_invalid(const unsigned char* data, size_t size) {
   while (p < end) {
     // Skip ASCII eight bytes at a time; most text is mostly ASCII.
     while (end - p >= 8) {
-      uint64_t word;
+      uint64_t word = 0;
       std::memcpy(&word, p, sizeof word);
       if ((word & 0x8080808080808080ULL) != 0) {
         break;

@@ -137,7 +137,7 @@ gboolean BridgeEndpoint::on_script_message(WebKitUserContentManager* /*manager*/
   }
   if (call.is_discarded() || !call.is_object() || !call.contains("cmd") ||
       !call["cmd"].is_string()) {
-    answer(Answer::failure("Malformed bridge call: expected {\"cmd\": string, \"args\": object}"));
+    answer(Answer::failure(R"(Malformed bridge call: expected {"cmd": string, "args": object})"));
     return TRUE;
   }
   const std::string name = call["cmd"].get<std::string>();
@@ -271,9 +271,10 @@ void BridgeEndpoint::deliver(const std::vector<Event>& events) {
       nullptr, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer) {
         g_autoptr(GError) error = nullptr;
-        g_autoptr(JSCValue) value = webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), result, &error);
-        if (error != nullptr) {
+        auto value =
+            GObjectPtr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), result, &error));
+        if (!value) {
           g_warning("Event delivery to the page failed: %s", error->message);
         }
       },

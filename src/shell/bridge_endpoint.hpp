@@ -23,6 +23,7 @@ class BridgeEndpoint {
                  const bridge::Dispatcher& dispatcher, bridge::Host& host);
   BridgeEndpoint(const BridgeEndpoint&) = delete;
   BridgeEndpoint& operator=(const BridgeEndpoint&) = delete;
+  ~BridgeEndpoint() = default;
 
   // Dialogs are modal to this window.
   void set_dialog_parent(GtkWindow* parent) { dialog_parent_ = parent; }

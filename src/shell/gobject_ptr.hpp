@@ -28,8 +28,14 @@ class GObjectPtr {
     }
   }
   GObjectPtr(GObjectPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-  GObjectPtr& operator=(GObjectPtr other) noexcept {
-    std::swap(object_, other.object_);
+  GObjectPtr& operator=(const GObjectPtr& other) {
+    GObjectPtr copy(other);
+    std::swap(object_, copy.object_);
+    return *this;
+  }
+  GObjectPtr& operator=(GObjectPtr&& other) noexcept {
+    GObjectPtr taken(std::move(other));
+    std::swap(object_, taken.object_);
     return *this;
   }
 

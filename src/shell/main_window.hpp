@@ -11,6 +11,7 @@ class MainWindow {
   MainWindow(GtkApplication* app, GtkWidget* content);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
+  ~MainWindow() = default;
 
   [[nodiscard]] GtkWindow* window() const { return window_; }
   [[nodiscard]] static const char* label() { return "main"; }

@@ -22,6 +22,7 @@ class PageView {
   explicit PageView(const PageViewOptions& options);
   PageView(const PageView&) = delete;
   PageView& operator=(const PageView&) = delete;
+  ~PageView() = default;
 
   [[nodiscard]] WebKitWebView* view() const { return view_; }
   [[nodiscard]] WebKitUserContentManager* content_manager() const { return content_manager_.get(); }

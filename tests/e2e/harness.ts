@@ -36,7 +36,8 @@ export async function waitFor<T>(
     }
     await sleep(100);
   }
-  throw new Error(`Timed out waiting for ${what}${lastError ? `: ${String(lastError)}` : ''}`);
+  const cause = lastError instanceof Error ? `: ${lastError.message}` : '';
+  throw new Error(`Timed out waiting for ${what}${cause}`);
 }
 
 async function freePort(): Promise<number> {
@@ -62,7 +63,7 @@ export function makeHome(): string {
 }
 
 export function homeEnv(home: string): NodeJS.ProcessEnv {
-  const env = { ...process.env, HOME: home };
+  const env: NodeJS.ProcessEnv = { ...process.env, HOME: home };
   delete env.XDG_DATA_HOME;
   delete env.XDG_CONFIG_HOME;
   delete env.XDG_CACHE_HOME;
@@ -236,9 +237,7 @@ export async function closeWindow(windowId: string): Promise<void> {
   await execFileAsync(join(buildDir, 'tests/x11-close-window'), [windowId]);
 }
 
-export async function windowGeometry(
-  windowId: string,
-): Promise<{ width: number; height: number }> {
+export async function windowGeometry(windowId: string): Promise<{ width: number; height: number }> {
   const { stdout } = await execFileAsync('xdotool', ['getwindowgeometry', '--shell', windowId]);
   const value = (key: string) => Number(/^KEY=(\d+)/m.exec(stdout.replace(key, 'KEY'))?.[1]);
   return { width: value('WIDTH'), height: value('HEIGHT') };

@@ -22,7 +22,9 @@ afterEach(async () => {
 
 // The app may end before WebDriver hears back, so the call is made later.
 async function quitFromPage(target: App): Promise<void> {
-  await target.execute('setTimeout(() => window.quillaryApi.invoke("quit_app"), 100); return null;');
+  await target.execute(
+    'setTimeout(() => window.quillaryApi.invoke("quit_app"), 100); return null;',
+  );
 }
 
 async function openedPaths(target: App): Promise<string[]> {
@@ -88,7 +90,7 @@ describe('application shell', () => {
     expect(await openedPaths(app)).toEqual([hostile, join(dir, 'relative name.txt')]);
   });
 
-  it('delivers the first launch\'s own files once the page listens', async () => {
+  it("delivers the first launch's own files once the page listens", async () => {
     const home = makeHome();
     const file = join(home, 'first launch.md');
     writeFileSync(file, '# hi\n');

@@ -23,11 +23,11 @@ class EnvGuard {
   EnvGuard(const EnvGuard&) = delete;
   EnvGuard& operator=(const EnvGuard&) = delete;
   ~EnvGuard() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      apply(it->first, it->second);
+    for (std::size_t i = saved_.size(); i-- > 0;) {
+      apply(saved_[i].first, saved_[i].second);
     }
   }
-  void set(const std::string& name, std::optional<std::string> value) {
+  void set(const std::string& name, const std::optional<std::string>& value) {
     const char* old = std::getenv(name.c_str());
     saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     apply(name, value);

@@ -17,11 +17,14 @@ using nlohmann::json;
 // Runs tasks on a real thread, like the shell's pool, and joins them.
 class ThreadHost final : public Host {
  public:
+  ThreadHost() = default;
+  ThreadHost(const ThreadHost&) = delete;
+  ThreadHost& operator=(const ThreadHost&) = delete;
   ~ThreadHost() override { join(); }
   AppState& state() override { return state_; }
-  void emit(const std::string&, json) override {}
+  void emit(const std::string& /*event*/, json /*payload*/) override {}
   void run_task(std::function<void()> work) override { threads_.emplace_back(std::move(work)); }
-  Result<void> request_exit(int) override { return {}; }
+  Result<void> request_exit(int /*status*/) override { return {}; }
   void join() {
     for (auto& t : threads_) {
       t.join();
@@ -39,8 +42,9 @@ TEST(DispatcherTest, UnknownNamesAreNotRecognisedAndNotAnswered) {
   ThreadHost host;
   for (const char* name : {"Read_File", "READ_FILE", "read_file ", "nope", ""}) {
     bool answered = false;
-    EXPECT_FALSE(dispatcher.dispatch(name, json::object(), host, [&](Answer) { answered = true; }))
-        << name;
+    EXPECT_FALSE(dispatcher.dispatch(name, json::object(), host, [&](const Answer& /*answer*/) {
+      answered = true;
+    })) << name;
     EXPECT_FALSE(answered);
   }
   EXPECT_EQ(unknown_command_message("Read_File"), "Command Read_File not found");

@@ -313,7 +313,7 @@ std::vector<std::string> write_unprivileged(
   ::close(out[1]);
   std::string report;
   char buffer[512];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+  for (ssize_t n = 0; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
     report.append(buffer, static_cast<size_t>(n));
   }
   ::close(out[0]);
@@ -398,7 +398,7 @@ TEST_F(FullDiskTest, FailedWriteKeepsTheOriginalByteIdentical) {
   ASSERT_EQ(::link(linked.c_str(), (mount_ + "/linked-2.txt").c_str()), 0);
   fill();
 
-  const std::string large(256 * 1024, 'x');
+  const std::string large(size_t{256} * 1024, 'x');
   for (const auto& path : {plain, linked}) {
     auto written = write_file(path, large);
     ASSERT_FALSE(written.ok()) << path;
@@ -511,9 +511,9 @@ TEST(CreateNewFileTest, NameFromTheSeconds) {
 class NullHost final : public bridge::Host {
  public:
   AppState& state() override { return state_; }
-  void emit(const std::string&, json) override {}
+  void emit(const std::string& /*event*/, json /*payload*/) override {}
   void run_task(std::function<void()> work) override { work(); }
-  Result<void> request_exit(int) override { return {}; }
+  Result<void> request_exit(int /*status*/) override { return {}; }
 
  private:
   AppState state_{{}};

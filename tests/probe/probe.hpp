@@ -15,6 +15,8 @@ namespace quillary::probe {
 class Session final : public bridge::Host {
  public:
   explicit Session(std::ostream& out);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
   ~Session() override;
 
   void handle_line(const std::string& line);
