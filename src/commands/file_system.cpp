@@ -422,25 +422,46 @@ Result<void> clear_dir(const std::string& path) {
   return {};
 }
 
-void register_file_system_commands(bridge::Dispatcher& dispatcher) {
-  using bridge::Answer;
-  using bridge::ArgReader;
-  using bridge::Host;
-  using bridge::RunMode;
-  using nlohmann::json;
+namespace {
 
-  dispatcher.add("read_file", RunMode::Inline, [](const json& args, Host&) {
-    ArgReader in(args, "read_file");
+using bridge::Answer;
+using nlohmann::json;
+
+// A command whose one argument is `path`.
+template <class Run>
+bridge::Handler path_command(const char* name, Run run) {
+  return [name, run](const json& args, bridge::Host& /*host*/) {
+    bridge::ArgReader in(args, name);
     auto path = in.string("path");
     if (!in) {
       return Answer::failure(in.rejection());
     }
-    auto text = read_file(*path);
-    return text.ok() ? Answer::success(std::move(text).value())
-                     : Answer::failure(text.error().message());
-  });
-  dispatcher.add("write_file", RunMode::Inline, [](const json& args, Host&) {
-    ArgReader in(args, "write_file");
+    return run(*path);
+  };
+}
+
+json to_json(std::vector<DirEntry> entries) {
+  json list = json::array();
+  for (auto& entry : entries) {
+    list.push_back(json{{"name", std::move(entry.name)},
+                        {"path", std::move(entry.path)},
+                        {"is_dir", entry.is_dir}});
+  }
+  return list;
+}
+
+}  // namespace
+
+void register_file_system_commands(bridge::Dispatcher& dispatcher) {
+  using bridge::RunMode;
+
+  dispatcher.add("read_file", RunMode::Inline, path_command("read_file", [](const auto& path) {
+                   auto text = read_file(path);
+                   return text.ok() ? Answer::success(std::move(text).value())
+                                    : Answer::failure(text.error().message());
+                 }));
+  dispatcher.add("write_file", RunMode::Inline, [](const json& args, bridge::Host& /*host*/) {
+    bridge::ArgReader in(args, "write_file");
     auto path = in.string("path");
     auto content = in.string("content");
     if (!in) {
@@ -448,42 +469,20 @@ void register_file_system_commands(bridge::Dispatcher& dispatcher) {
     }
     return Answer::from(write_file(*path, *content));
   });
-  dispatcher.add("read_dir", RunMode::Inline, [](const json& args, Host&) {
-    ArgReader in(args, "read_dir");
-    auto path = in.string("path");
-    if (!in) {
-      return Answer::failure(in.rejection());
-    }
-    auto entries = read_dir(*path);
-    if (!entries) {
-      return Answer::failure(entries.error().message());
-    }
-    json list = json::array();
-    for (auto& entry : entries.value()) {
-      list.push_back(json{{"name", std::move(entry.name)},
-                          {"path", std::move(entry.path)},
-                          {"is_dir", entry.is_dir}});
-    }
-    return Answer::success(std::move(list));
+  dispatcher.add("read_dir", RunMode::Inline, path_command("read_dir", [](const auto& path) {
+                   auto entries = read_dir(path);
+                   return entries.ok() ? Answer::success(to_json(std::move(entries).value()))
+                                       : Answer::failure(entries.error().message());
+                 }));
+  dispatcher.add("create_new_file", RunMode::Inline, [](const json& /*args*/, bridge::Host&) {
+    return Answer::success(create_new_file());
   });
-  dispatcher.add("create_new_file", RunMode::Inline,
-                 [](const json&, Host&) { return Answer::success(create_new_file()); });
-  dispatcher.add("remove_file", RunMode::Inline, [](const json& args, Host&) {
-    ArgReader in(args, "remove_file");
-    auto path = in.string("path");
-    if (!in) {
-      return Answer::failure(in.rejection());
-    }
-    return Answer::from(remove_file(*path));
-  });
-  dispatcher.add("clear_dir", RunMode::Inline, [](const json& args, Host&) {
-    ArgReader in(args, "clear_dir");
-    auto path = in.string("path");
-    if (!in) {
-      return Answer::failure(in.rejection());
-    }
-    return Answer::from(clear_dir(*path));
-  });
+  dispatcher.add("remove_file", RunMode::Inline, path_command("remove_file", [](const auto& path) {
+                   return Answer::from(remove_file(path));
+                 }));
+  dispatcher.add("clear_dir", RunMode::Inline, path_command("clear_dir", [](const auto& path) {
+                   return Answer::from(clear_dir(path));
+                 }));
 }
 
 }  // namespace quillary::commands
