@@ -94,7 +94,19 @@ void Application::build_window() {
   gtk_application_set_menubar(app_.get(), G_MENU_MODEL(menu.get()));
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_->window()), TRUE);
 
+  if (g_getenv("QUILLARY_STARTUP_TRACE") != nullptr) {
+    g_signal_connect(page_->view(), "load-changed", G_CALLBACK(on_load_changed_trace), this);
+  }
   page_->load_page();
+}
+
+void Application::on_load_changed_trace(WebKitWebView* /*view*/, int event, gpointer self) {
+  // For the start-up benchmark: when the page has loaded, relative to launch.
+  if (event == WEBKIT_LOAD_FINISHED) {
+    const gint64 elapsed_us = g_get_monotonic_time() - static_cast<Application*>(self)->started_us_;
+    g_printerr("quillary: page loaded %.1f ms after launch\n",
+               static_cast<double>(elapsed_us) / 1000.0);
+  }
 }
 
 void Application::on_activate(GApplication* /*app*/, gpointer self) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include "bridge/dispatcher.hpp"
 #include "shell/gobject_ptr.hpp"
@@ -37,6 +38,7 @@ class Application final : public bridge::Host {
   static void on_open(GApplication* app, GFile** files, gint count, const gchar* hint,
                       gpointer self);
   static gboolean on_exit_signal(gpointer self);
+  static void on_load_changed_trace(WebKitWebView* view, int event, gpointer self);
 
   void build_window();
   void quit(int status);
@@ -47,6 +49,7 @@ class Application final : public bridge::Host {
   GThreadPool* pool_ = nullptr;  // owned; runs task commands
   bool automation_ = false;
   int exit_status_ = 0;
+  gint64 started_us_ = g_get_monotonic_time();
   std::unique_ptr<PageView> page_;
   std::unique_ptr<BridgeEndpoint> endpoint_;
   std::unique_ptr<MainWindow> window_;
