@@ -3,7 +3,16 @@ import { mkdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { afterEach, describe, expect, it } from 'vitest';
-import { App, PageError, closeWindow, makeHome, waitFor, windowGeometry } from './harness';
+import {
+  App,
+  PageError,
+  appBinary,
+  closeWindow,
+  homeEnv,
+  makeHome,
+  waitFor,
+  windowGeometry,
+} from './harness';
 
 const execFileAsync = promisify(execFile);
 
@@ -123,6 +132,18 @@ describe('application shell', () => {
     const { stdout } = await execFileAsync('pgrep', ['-f', '--', 'quillary --automation']);
     for (const pid of stdout.trim().split('\n')) process.kill(Number(pid), 'SIGTERM');
     expect(await waitFor('the exit status', () => app!.exitStatus())).toBe(0);
+  });
+
+  it('refuses the automation switch on a normal launch', async () => {
+    const home = makeHome();
+    const run = execFileAsync('dbus-run-session', ['--', appBinary, '--automation'], {
+      env: homeEnv(home),
+      timeout: 15000,
+    });
+    await expect(run).rejects.toMatchObject({ code: 1 });
+    await run.catch((error: { stderr: string }) => {
+      expect(error.stderr).toContain('--automation');
+    });
   });
 
   it('keeps local storage across a restart', async () => {
