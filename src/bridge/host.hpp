@@ -7,6 +7,7 @@
 
 #include "app_state.hpp"
 #include "error.hpp"
+#include "menu.hpp"
 
 namespace quillary::bridge {
 
@@ -30,6 +31,12 @@ class Host {
 
   // Ends the application with `status` once the current call has answered.
   virtual Result<void> request_exit(int status) = 0;
+
+  // Shows the window "main" and gives it the focus; false when there is none.
+  virtual bool show_main_window() = 0;
+
+  // Replaces the application's menu bar whole.
+  virtual Result<void> install_menu_bar(const menu::MenuBar& bar) = 0;
 };
 
 }  // namespace quillary::bridge

@@ -1,6 +1,7 @@
 #include "commands/registry.hpp"
 
 #include "commands/app.hpp"
+#include "menu.hpp"
 
 namespace quillary::commands {
 
@@ -8,6 +9,7 @@ bridge::Dispatcher build_dispatcher() {
   bridge::Dispatcher dispatcher;
   register_file_system_commands(dispatcher);
   register_app_commands(dispatcher);
+  menu::register_menu_commands(dispatcher);
   return dispatcher;
 }
 

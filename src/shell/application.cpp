@@ -9,6 +9,7 @@
 #include "shell/bridge_endpoint.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/main_window.hpp"
+#include "shell/menu_bar.hpp"
 #include "shell/page_view.hpp"
 #include "shell/schemes.hpp"
 
@@ -88,10 +89,21 @@ void Application::build_window() {
                              G_CALLBACK(+[](Application* self) { self->quit(0); }), this);
   }
 
-  // The setup step: the menu bar. Its items arrive with the menu module; the
-  // bar is installed now so that the window's layout does not change later.
-  auto menu = GObjectPtr<GMenu>::adopt(g_menu_new());
-  gtk_application_set_menubar(app_.get(), G_MENU_MODEL(menu.get()));
+  // The setup step: the menu bar in English until the page sends its texts.
+  menu_bar_ = std::make_unique<MenuBarInstaller>(
+      app_.get(),
+      [this](const std::string& id) {
+        menu::handle_menu_event(*this, id);
+        give_focus_to_page();
+      },
+      [this](menu::StandardItem item) { on_edit_item(item); });
+  auto bar = menu::build_menu_with_resolver(menu::BuiltinResolver());
+  auto installed = bar ? install_menu_bar(bar.value()) : Result<void>(bar.error());
+  if (!installed) {
+    g_printerr("Quillary could not start: %s\n", installed.error().message().c_str());
+    quit(1);
+    return;
+  }
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_->window()), TRUE);
 
   if (g_getenv("QUILLARY_STARTUP_TRACE") != nullptr) {
@@ -136,6 +148,56 @@ void Application::on_open(GApplication* /*app*/, GFile** files, gint count, cons
 gboolean Application::on_exit_signal(gpointer self) {
   static_cast<Application*>(self)->quit(0);
   return G_SOURCE_CONTINUE;
+}
+
+bool Application::show_main_window() {
+  if (!window_) {
+    return false;
+  }
+  window_->show_and_focus();
+  return true;
+}
+
+Result<void> Application::install_menu_bar(const menu::MenuBar& bar) {
+  if (!menu_bar_) {
+    return AppError::shell("the application has no menu facility yet");
+  }
+  return menu_bar_->install(bar);
+}
+
+void Application::give_focus_to_page() {
+  // A menu chosen with the mouse leaves the keyboard focus on the closed
+  // menu; typing must reach the page again.
+  post_to_main([this] {
+    if (page_) {
+      gtk_widget_grab_focus(GTK_WIDGET(page_->view()));
+    }
+  });
+}
+
+void Application::on_edit_item(menu::StandardItem item) {
+  const char* command = nullptr;
+  switch (item) {
+    case menu::StandardItem::Undo:
+      command = WEBKIT_EDITING_COMMAND_UNDO;
+      break;
+    case menu::StandardItem::Redo:
+      command = WEBKIT_EDITING_COMMAND_REDO;
+      break;
+    case menu::StandardItem::Cut:
+      command = WEBKIT_EDITING_COMMAND_CUT;
+      break;
+    case menu::StandardItem::Copy:
+      command = WEBKIT_EDITING_COMMAND_COPY;
+      break;
+    case menu::StandardItem::Paste:
+      command = WEBKIT_EDITING_COMMAND_PASTE;
+      break;
+  }
+  if (page_ != nullptr && command != nullptr) {
+    webkit_web_view_execute_editing_command(page_->view(), command);
+  }
+  give_focus_to_page();
 }
 
 void Application::emit(const std::string& event, nlohmann::json payload) {

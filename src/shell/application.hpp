@@ -12,6 +12,7 @@ namespace quillary::shell {
 
 class BridgeEndpoint;
 class MainWindow;
+class MenuBarInstaller;
 class PageView;
 
 // The window shell: a unique GtkApplication with the window "main" and its
@@ -30,6 +31,8 @@ class Application final : public bridge::Host {
   void emit(const std::string& event, nlohmann::json payload) override;
   void run_task(std::function<void()> work) override;
   Result<void> request_exit(int status) override;
+  bool show_main_window() override;
+  Result<void> install_menu_bar(const menu::MenuBar& bar) override;
 
  private:
   static gint on_handle_local_options(GApplication* app, GVariantDict* options, gpointer self);
@@ -41,6 +44,8 @@ class Application final : public bridge::Host {
   static void on_load_changed_trace(WebKitWebView* view, int event, gpointer self);
 
   void build_window();
+  void on_edit_item(menu::StandardItem item);
+  void give_focus_to_page();
   void quit(int status);
 
   AppState& state_;
@@ -53,6 +58,7 @@ class Application final : public bridge::Host {
   std::unique_ptr<PageView> page_;
   std::unique_ptr<BridgeEndpoint> endpoint_;
   std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<MenuBarInstaller> menu_bar_;
 };
 
 }  // namespace quillary::shell

@@ -8,34 +8,14 @@
 
 #include "bridge/args.hpp"
 #include "commands/registry.hpp"
+#include "test_host.hpp"
 
 namespace quillary::bridge {
 namespace {
 
 using nlohmann::json;
 
-// Runs tasks on a real thread, like the shell's pool, and joins them.
-class ThreadHost final : public Host {
- public:
-  ThreadHost() = default;
-  ThreadHost(const ThreadHost&) = delete;
-  ThreadHost& operator=(const ThreadHost&) = delete;
-  ~ThreadHost() override { join(); }
-  AppState& state() override { return state_; }
-  void emit(const std::string& /*event*/, json /*payload*/) override {}
-  void run_task(std::function<void()> work) override { threads_.emplace_back(std::move(work)); }
-  Result<void> request_exit(int /*status*/) override { return {}; }
-  void join() {
-    for (auto& t : threads_) {
-      t.join();
-    }
-    threads_.clear();
-  }
-
- private:
-  AppState state_{{}};
-  std::vector<std::thread> threads_;
-};
+using ThreadHost = quillary::test_support::RecordingHost;
 
 TEST(DispatcherTest, UnknownNamesAreNotRecognisedAndNotAnswered) {
   const Dispatcher dispatcher = commands::build_dispatcher();

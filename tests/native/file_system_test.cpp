@@ -22,6 +22,7 @@
 
 #include "commands/registry.hpp"
 #include "core/utf8.hpp"
+#include "test_host.hpp"
 
 namespace quillary::commands {
 namespace {
@@ -508,26 +509,10 @@ TEST(CreateNewFileTest, NameFromTheSeconds) {
   EXPECT_LE(seconds, after);
 }
 
-class NullHost final : public bridge::Host {
- public:
-  AppState& state() override { return state_; }
-  void emit(const std::string& /*event*/, json /*payload*/) override {}
-  void run_task(std::function<void()> work) override { work(); }
-  Result<void> request_exit(int /*status*/) override { return {}; }
-
- private:
-  AppState state_{{}};
-};
-
 TEST_F(FileSystemTest, CommandsAnswerWithJson) {
   const bridge::Dispatcher dispatcher = build_dispatcher();
-  NullHost host;
-  auto call = [&](const char* name, const json& args) {
-    bridge::Answer answer = bridge::Answer::failure("no answer");
-    EXPECT_TRUE(
-        dispatcher.dispatch(name, args, host, [&](bridge::Answer a) { answer = std::move(a); }));
-    return answer;
-  };
+  test_support::RecordingHost host;
+  auto call = [&](const char* name, const json& args) { return host.call(dispatcher, name, args); };
   const std::string doc = at("doc.txt");
 
   auto written = call("write_file", {{"path", doc}, {"content", "h\u00e9\r\n"}});

@@ -80,4 +80,8 @@ Result<void> Session::request_exit(int /*status*/) {
   return AppError::shell("quit_app needs the application window; the headless probe has none");
 }
 
+Result<void> Session::install_menu_bar(const menu::MenuBar& /*bar*/) {
+  return AppError::shell("the menu bar needs the application window; the headless probe has none");
+}
+
 }  // namespace quillary::probe

@@ -27,6 +27,8 @@ class Session final : public bridge::Host {
   void emit(const std::string& event, nlohmann::json payload) override;
   void run_task(std::function<void()> work) override;
   Result<void> request_exit(int status) override;
+  bool show_main_window() override { return false; }
+  Result<void> install_menu_bar(const menu::MenuBar& bar) override;
 
  private:
   void write_line(const nlohmann::json& message);
