@@ -187,10 +187,61 @@ export class App {
   /** Starts `quillary ARGS` as a second instance, which hands over to this one. */
   async secondLaunch(args: string[] = [], cwd?: string): Promise<void> {
     await execFileAsync(appBinary, args, {
-      env: { ...homeEnv(this.home), DBUS_SESSION_BUS_ADDRESS: this.busAddress() },
+      env: this.busEnv(),
       timeout: 15000,
       ...(cwd ? { cwd } : {}),
     });
+  }
+
+  private busEnv(): NodeJS.ProcessEnv {
+    return { ...homeEnv(this.home), DBUS_SESSION_BUS_ADDRESS: this.busAddress() };
+  }
+
+  /** The menu bar as the app exports it on the bus, one line per entry. */
+  async menuOutline(): Promise<string> {
+    const { stdout } = await execFileAsync(
+      join(buildDir, 'tests/menu-dump'),
+      ['dev.quillary.Editor', '/dev/quillary/Editor/menus/menubar'],
+      { env: this.busEnv(), timeout: 15000 },
+    );
+    return stdout;
+  }
+
+  /** Activates an application action over the bus, as a menu choice does. */
+  async activate(action: string, target: string): Promise<void> {
+    await execFileAsync(
+      'gdbus',
+      [
+        'call',
+        '--session',
+        '--dest',
+        'dev.quillary.Editor',
+        '--object-path',
+        '/dev/quillary/Editor',
+        '--method',
+        'org.gtk.Actions.Activate',
+        action,
+        `[<${JSON.stringify(target).replace(/"/g, "'")}>]`,
+        '{}',
+      ],
+      { env: this.busEnv(), timeout: 15000 },
+    );
+  }
+
+  /** Starts recording the payloads of a page event into window.__events[name]. */
+  async recordEvents(name: string): Promise<void> {
+    await this.execute(
+      `const name = arguments[0];
+       window.__events = window.__events ?? {};
+       window.__events[name] = [];
+       window.quillaryApi.listen(name, (payload) => window.__events[name].push(payload));
+       return null;`,
+      name,
+    );
+  }
+
+  recordedEvents<T = unknown>(name: string): Promise<T[]> {
+    return this.execute<T[]>('return window.__events[arguments[0]];', name);
   }
 
   /** The app's exit status once it has ended, or undefined while it runs. */
