@@ -300,6 +300,7 @@ requires std::derived_from<Resolver, LabelResolver> Result<MenuBar> build_menu_w
   MenuEntry view = submenu(resolver.resolve("menu.view"), {std::move(theme)});
 
   std::vector<MenuEntry> languages;
+  languages.reserve(LANGUAGE_MENU_ITEMS.size());
   for (const auto& def : LANGUAGE_MENU_ITEMS) {
     languages.push_back(item(std::string(def.id), resolver.resolve(def.label_key)));
   }

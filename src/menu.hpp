@@ -69,6 +69,8 @@ class LabelResolver {
   LabelResolver() = default;
   LabelResolver(const LabelResolver&) = default;
   LabelResolver& operator=(const LabelResolver&) = default;
+  LabelResolver(LabelResolver&&) = default;
+  LabelResolver& operator=(LabelResolver&&) = default;
   virtual ~LabelResolver() = default;
   [[nodiscard]] virtual std::string resolve(std::string_view key) const = 0;
 };

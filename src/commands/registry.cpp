@@ -1,6 +1,8 @@
 #include "commands/registry.hpp"
 
 #include "commands/app.hpp"
+#include "commands/external_cli.hpp"
+#include "config.hpp"
 #include "menu.hpp"
 
 namespace quillary::commands {
@@ -10,6 +12,8 @@ bridge::Dispatcher build_dispatcher() {
   register_file_system_commands(dispatcher);
   register_app_commands(dispatcher);
   menu::register_menu_commands(dispatcher);
+  register_external_cli_commands(dispatcher);
+  config::register_config_commands(dispatcher);
   return dispatcher;
 }
 

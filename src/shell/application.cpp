@@ -218,6 +218,8 @@ Result<void> Application::request_exit(int status) {
 
 void Application::quit(int status) {
   exit_status_ = status;
+  // Runs still going would outlive the window; they end with it.
+  state_.processes().kill_all();
   g_application_quit(G_APPLICATION(app_.get()));
 }
 

@@ -105,6 +105,12 @@ Result<void> MenuBarInstaller::install(const menu::MenuBar& bar) {
   for (const auto& submenu : bar.submenus) {
     append_entry(model.get(), submenu);
   }
+  // The window's bar draws the application's first model and does not follow
+  // a replaced one, so one model stays installed and its items are replaced.
+  if (!bar_) {
+    bar_ = GObjectPtr<GMenu>::adopt(g_menu_new());
+    gtk_application_set_menubar(app_, G_MENU_MODEL(bar_.get()));
+  }
 
   // Accelerators of the previous bar go, those of the new one come.
   for (const auto& action : bound_actions_) {
@@ -117,8 +123,14 @@ Result<void> MenuBarInstaller::install(const menu::MenuBar& bar) {
     gtk_application_set_accels_for_action(app_, action.c_str(), accels);
     bound_actions_.insert(action);
   }
-  // The application keeps its own reference; the old bar is released.
-  gtk_application_set_menubar(app_, G_MENU_MODEL(model.get()));
+  // Swapped in one go: the old submenus are released with their items.
+  g_menu_remove_all(bar_.get());
+  const int count = g_menu_model_get_n_items(G_MENU_MODEL(model.get()));
+  for (int i = 0; i < count; ++i) {
+    auto item =
+        GObjectPtr<GMenuItem>::adopt(g_menu_item_new_from_model(G_MENU_MODEL(model.get()), i));
+    g_menu_append_item(bar_.get(), item.get());
+  }
   return {};
 }
 

@@ -8,6 +8,7 @@
 
 #include "error.hpp"
 #include "menu.hpp"
+#include "shell/gobject_ptr.hpp"
 
 namespace quillary::shell {
 
@@ -37,6 +38,7 @@ class MenuBarInstaller {
   ChoiceHandler on_choice_;
   EditHandler on_edit_;
   std::set<std::string> bound_actions_;  // detailed names with accelerators
+  GObjectPtr<GMenu> bar_;                // the installed model, refilled on rebuilds
 };
 
 }  // namespace quillary::shell

@@ -30,10 +30,13 @@ TEST(DispatcherTest, UnknownNamesAreNotRecognisedAndNotAnswered) {
   EXPECT_EQ(unknown_command_message("Read_File"), "Command Read_File not found");
 }
 
-TEST(DispatcherTest, RegistersTheFileAndAppCommands) {
+TEST(DispatcherTest, RegistersEveryCommand) {
   const Dispatcher dispatcher = commands::build_dispatcher();
-  for (const char* name : {"read_file", "write_file", "read_dir", "create_new_file", "remove_file",
-                           "clear_dir", "drafts_dir", "startup_paths", "quit_app"}) {
+  for (const char* name :
+       {"read_file", "write_file", "read_dir", "create_new_file", "remove_file", "clear_dir",
+        "drafts_dir", "startup_paths", "quit_app", "codex_exec_stream", "claude_exec_stream",
+        "codex_login_stream", "claude_login_stream", "codex_cancel", "claude_cancel",
+        "codex_config_path", "codex_config_set", "rebuild_menu"}) {
     EXPECT_TRUE(dispatcher.contains(name)) << name;
   }
 }

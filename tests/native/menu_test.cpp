@@ -236,7 +236,7 @@ TEST(MenuTest, RebuildMenuInstallsTheWholeBarFromThePagesLabels) {
   test_support::RecordingHost host;
   auto labels = english_labels();
   for (auto& [key, text] : labels) {
-    text = "de:" + text;
+    text.insert(0, "de:");
   }
   auto answer = host.call(dispatcher, "rebuild_menu", {{"labels", labels}});
   ASSERT_TRUE(answer.ok) << answer.error;

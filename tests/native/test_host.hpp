@@ -1,6 +1,10 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -31,6 +35,20 @@ class RecordingHost final : public bridge::Host {
   void emit(const std::string& event, nlohmann::json payload) override {
     std::lock_guard lock(mutex_);
     events.push_back({event, std::move(payload)});
+    changed_.notify_all();
+  }
+
+  // The events so far; safe while tasks still run.
+  std::vector<Event> events_so_far() {
+    std::lock_guard lock(mutex_);
+    return events;
+  }
+
+  // Waits until `done(events)` holds; false after `timeout`.
+  bool wait_for_events(const std::function<bool(const std::vector<Event>&)>& done,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return done(events); });
   }
   void run_task(std::function<void()> work) override { threads_.emplace_back(std::move(work)); }
   Result<void> request_exit(int status) override {
@@ -73,6 +91,7 @@ class RecordingHost final : public bridge::Host {
 
  private:
   std::mutex mutex_;
+  std::condition_variable changed_;
   AppState state_{{}};
   std::vector<std::thread> threads_;
 };
