@@ -3,7 +3,15 @@
 // gives tests a small WebDriver client plus ways to act on the app from
 // outside (second launches, the X window).
 import { spawn, execFile, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, mkdirSync, existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  mkdtempSync,
+  mkdirSync,
+  existsSync,
+  readFileSync,
+  renameSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -71,6 +79,30 @@ export function homeEnv(home: string): NodeJS.ProcessEnv {
   env.XDG_RUNTIME_DIR = join(home, 'run');
   env.NO_AT_BRIDGE = '1';
   return env;
+}
+
+/**
+ * Environment that makes the web view report `locale` (such as "de_AT") as
+ * its browser language. WebKit takes navigator.language from the C library
+ * locale of its web process, so the locale must exist: it is compiled into
+ * a private folder, which the web process sees only outside its sandbox.
+ */
+export async function webViewLocaleEnv(locale: string): Promise<Record<string, string>> {
+  const dir = join(tmpdir(), 'quillary-e2e-locales');
+  const name = `${locale}.UTF-8`;
+  if (!existsSync(join(dir, name))) {
+    mkdirSync(dir, { recursive: true });
+    // Built aside and renamed, so an interrupted run leaves no half locale.
+    const partial = join(dir, `${name}.${process.pid}`);
+    await execFileAsync('localedef', ['-i', locale, '-f', 'UTF-8', partial], { timeout: 60000 });
+    renameSync(partial, join(dir, name));
+  }
+  return {
+    LOCPATH: dir,
+    LANG: name,
+    LC_ALL: name,
+    WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: '1',
+  };
 }
 
 interface WebDriverReply {

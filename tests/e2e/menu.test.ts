@@ -33,7 +33,7 @@ const ENGLISH_MENU = `[File]
     theme_dark Dark
     theme_light Light
     ---
-    theme_load_custom Load Custom
+    theme_load_custom Load Custom…
 [AI]
   ai_settings Reasoning Settings
   ai_manage_templates Manage Templates
@@ -98,9 +98,10 @@ afterEach(async () => {
 });
 
 describe('native menu bar', () => {
-  it('exports the English menu after start', async () => {
+  it('exports the English menu after start, labelled by the page', async () => {
     app = await App.start();
-    expect(await app.menuOutline()).toBe(ENGLISH_MENU);
+    // The built-in labels show until the page's own texts arrive.
+    await waitFor('the page labels', async () => (await app!.menuOutline()) === ENGLISH_MENU);
   });
 
   it('reports chosen items to the page; Show Window only shows the window', async () => {

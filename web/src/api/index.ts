@@ -12,3 +12,10 @@ export {
   type SaveDialogOptions,
 } from './dialogs';
 export { localFileUrl } from './files';
+export {
+  ApiClient,
+  DEFAULT_FILE_FILTERS,
+  generateRunId,
+  type CliConfig,
+  type DirEntry,
+} from './client';

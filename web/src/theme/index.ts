@@ -1,0 +1,27 @@
+export {
+  InvalidThemeError,
+  THEME_COLOR_DARK,
+  THEME_COLOR_LIGHT,
+  ThemeManager,
+  isCustomThemeFile,
+  isEditorThemeData,
+  type CustomThemeFile,
+  type EditorThemeApi,
+  type EditorThemeData,
+  type ThemeRecord,
+} from './theme-manager';
+export {
+  CUSTOM_THEMES_STORAGE_KEY,
+  THEME_MENU_IDS,
+  THEME_MODE_STORAGE_KEY,
+  THEME_STORAGE_KEY,
+  applyStartupTheme,
+  chooseBuiltInTheme,
+  chooseStartupTheme,
+  handleThemeMenu,
+  isThemeMenuId,
+  loadCustomThemeFromFile,
+  type ThemeFileAccess,
+  type ThemeMenuContext,
+  type ThemeMenuId,
+} from './choices';
