@@ -1,11 +1,18 @@
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "core/process_manager.hpp"
+#include "env_guard.hpp"
 
 namespace {
 
@@ -88,3 +95,102 @@ TEST(ProbeTest, BadLinesUnknownCommandsAndWindowCommands) {
 }
 
 }  // namespace
+
+namespace quillary {
+namespace {
+
+// Talks to a running probe line by line.
+class ProbeProcess {
+ public:
+  explicit ProbeProcess(const fs::path& home) {
+    env_.set("HOME", home.string());
+    env_.set("ZDOTDIR", home.string());
+    core::SpawnOptions options;
+    options.argv = {QUILLARY_PROBE_PATH};
+    auto started = core::spawn_process(options);
+    EXPECT_TRUE(started.ok());
+    process_ = std::move(started).value();
+    in_ = process_->take_stdin();
+    out_ = ::fdopen(process_->take_stdout(), "r");
+  }
+  ProbeProcess(const ProbeProcess&) = delete;
+  ProbeProcess& operator=(const ProbeProcess&) = delete;
+  ~ProbeProcess() {
+    close_input();
+    if (out_ != nullptr) {
+      ::fclose(out_);
+    }
+    (void)core::wait_for_exit(*process_);
+  }
+
+  void send(const json& request) {
+    const std::string line = request.dump() + "\n";
+    ASSERT_EQ(::write(in_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  }
+  void close_input() {
+    if (in_ >= 0) {
+      ::close(in_);
+      in_ = -1;
+    }
+  }
+  // The next output line, or null at the end.
+  json next() {
+    char* line = nullptr;
+    std::size_t size = 0;
+    ssize_t n = ::getline(&line, &size, out_);
+    json value = n > 0 ? json::parse(std::string(line, static_cast<std::size_t>(n))) : json();
+    std::free(line);  // NOLINT(cppcoreguidelines-no-malloc)
+    return value;
+  }
+  int exit_status() {
+    close_input();
+    auto status = core::wait_for_exit(*process_);
+    return status.ok() ? status.value() : -1;
+  }
+
+ private:
+  test_support::EnvGuard env_;
+  std::shared_ptr<core::ProcessHandle> process_;
+  int in_ = -1;
+  FILE* out_ = nullptr;
+};
+
+TEST(ProbeTest, RunsAFakeCliWithStreamingAndCancellation) {
+  const fs::path root =
+      fs::path(::testing::TempDir()) / ("probe-cli-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "bin");
+  for (const char* profile : {".bash_profile", ".profile", ".zprofile"}) {
+    std::ofstream(root / profile) << "export PATH=\"" << (root / "bin").string() << ":$PATH\"\n";
+  }
+  std::ofstream(root / "bin" / "codex") << "#!/bin/sh\ncat\nprintf 'waiting\\n'\nsleep 30\n";
+  fs::permissions(root / "bin" / "codex", fs::perms::owner_all);
+
+  ProbeProcess probe(root);
+  probe.send({{"id", 1},
+              {"cmd", "codex_exec_stream"},
+              {"args", {{"prompt", "\x1b[31mred\x1b[0m\n"}, {"runId", "p-1"}}}});
+  EXPECT_EQ(probe.next(),
+            json({{"event", "codex-stream"},
+                  {"payload", {{"channel", "stdout"}, {"data", "red\n"}, {"runId", "p-1"}}}}));
+  EXPECT_EQ(probe.next()["payload"]["data"], "waiting\n");
+  probe.send({{"id", 2}, {"cmd", "codex_cancel"}, {"args", {{"runId", "p-1"}}}});
+  probe.close_input();
+  // The cancel's answer and the run's completion race; both come before
+  // the run's own answer.
+  std::vector<json> next_two = {probe.next(), probe.next()};
+  EXPECT_THAT(
+      next_two,
+      ::testing::UnorderedElementsAre(
+          json({{"id", 2}, {"ok", true}, {"value", nullptr}}),
+          json({{"event", "codex-complete"},
+                {"payload", {{"error", "red\nwaiting\n"}, {"ok", false}, {"runId", "p-1"}}}})));
+  EXPECT_EQ(probe.next(),
+            json({{"id", 1}, {"ok", false}, {"error", "Command failed: codex exec failed"}}));
+  EXPECT_TRUE(probe.next().is_null());
+  EXPECT_EQ(probe.exit_status(), 0);
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace quillary
