@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bridge/args.hpp"
+#include "shell/desktop.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/main_loop.hpp"
 
@@ -221,6 +222,15 @@ void BridgeEndpoint::handle_shell_call(const std::string& name, const json& args
   } else if (name == "shell:ask") {
     question_dialog(dialog_parent_, title, string_member(in, "message"),
                     [reply](bool yes) { reply(Answer::success(yes)); });
+  } else if (name == "shell:show_in_folder") {
+    const std::string path = string_member(in, "path");
+    if (path.empty()) {
+      reply(Answer::failure("shell:show_in_folder needs a path"));
+      return;
+    }
+    show_in_folder(path, [reply](std::optional<std::string> error) {
+      reply(error ? Answer::failure(*error) : Answer::success());
+    });
   } else {
     reply(Answer::failure(bridge::unknown_command_message(name)));
   }

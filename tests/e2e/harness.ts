@@ -239,6 +239,26 @@ export class App {
     return stdout;
   }
 
+  /**
+   * Starts a stand-in for the desktop's file manager on the app's bus; the
+   * URIs it is asked to show are appended to the returned file.
+   */
+  async startFakeFileManager(): Promise<{ shown: string; stop: () => void }> {
+    const shown = join(this.workDir, 'file-manager-shown');
+    writeFileSync(shown, '');
+    const child = spawn(join(buildDir, 'tests/fake-file-manager'), [shown], {
+      env: this.busEnv(),
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    await new Promise<void>((ready, fail) => {
+      child.stdout?.on('data', (chunk: Buffer) => {
+        if (chunk.toString().includes('ready')) ready();
+      });
+      child.on('exit', () => fail(new Error('fake-file-manager ended early')));
+    });
+    return { shown, stop: () => child.kill() };
+  }
+
   /** Activates an application action over the bus, as a menu choice does. */
   async activate(action: string, target: string): Promise<void> {
     await execFileAsync(
