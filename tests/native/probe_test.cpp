@@ -118,12 +118,12 @@ class ProbeProcess {
   ~ProbeProcess() {
     close_input();
     if (out_ != nullptr) {
-      ::fclose(out_);
+      (void)::fclose(out_);
     }
     (void)core::wait_for_exit(*process_);
   }
 
-  void send(const json& request) {
+  void send(const json& request) const {
     const std::string line = request.dump() + "\n";
     ASSERT_EQ(::write(in_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
   }
