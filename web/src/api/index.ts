@@ -5,7 +5,6 @@ export {
   message,
   openDialog,
   saveDialog,
-  showInFolder,
   type AskOptions,
   type DialogFilter,
   type MessageOptions,
