@@ -345,3 +345,202 @@ export async function windowGeometry(windowId: string): Promise<{ width: number;
   const value = (key: string) => Number(/^KEY=(\d+)/m.exec(stdout.replace(key, 'KEY'))?.[1]);
   return { width: value('WIDTH'), height: value('HEIGHT') };
 }
+
+/** The id of a visible window whose title matches, once it is shown. */
+export async function dialogWindow(title: string, timeoutMs = 15000): Promise<string> {
+  return waitFor(
+    `a "${title}" window`,
+    async () => {
+      try {
+        const { stdout } = await execFileAsync('xdotool', [
+          'search',
+          '--onlyvisible',
+          '--name',
+          title,
+        ]);
+        return stdout.trim().split('\n')[0] || undefined;
+      } catch {
+        return undefined;
+      }
+    },
+    timeoutMs,
+  );
+}
+
+/** Focuses an X window and presses keys in it, one xdotool key name each. */
+export async function pressKeys(windowId: string, ...sequence: string[]): Promise<void> {
+  await execFileAsync('xdotool', ['windowfocus', '--sync', windowId]);
+  for (const key of sequence) {
+    await execFileAsync('xdotool', ['key', '--clearmodifiers', key]);
+  }
+}
+
+/** Types text for real into whatever has the keyboard focus in an X window. */
+export async function typeText(windowId: string, text: string): Promise<void> {
+  await execFileAsync('xdotool', ['windowfocus', '--sync', windowId]);
+  await execFileAsync('xdotool', ['type', '--delay', '20', '--', text]);
+}
+
+/** Answers the GTK file chooser titled `title` with `path`, as a user types it. */
+export async function answerFileChooser(title: string, path: string): Promise<void> {
+  const chooser = await dialogWindow(title);
+  await pressKeys(chooser, 'ctrl+l');
+  await typeText(chooser, path);
+  await pressKeys(chooser, 'Return');
+}
+
+/**
+ * Starts collecting the page's console errors and warnings, uncaught errors
+ * and unhandled rejections into window.__consoleProblems.
+ */
+export async function captureConsole(app: App): Promise<void> {
+  await app.execute(`
+    if (window.__consoleProblems) return null;
+    const problems = (window.__consoleProblems = []);
+    const describe = (value) => {
+      if (value instanceof Error) return value.name + ': ' + value.message;
+      try { return typeof value === 'string' ? value : JSON.stringify(value); }
+      catch { return String(value); }
+    };
+    for (const level of ['error', 'warn']) {
+      const original = console[level].bind(console);
+      console[level] = (...args) => {
+        problems.push(level + ': ' + args.map(describe).join(' '));
+        original(...args);
+      };
+    }
+    window.addEventListener('error', (e) => problems.push('uncaught: ' + describe(e.error ?? e.message)));
+    window.addEventListener('unhandledrejection', (e) => problems.push('unhandled: ' + describe(e.reason)));
+    return null;`);
+}
+
+/** What captureConsole has collected so far. */
+export function consoleProblems(app: App): Promise<string[]> {
+  return app.execute<string[]>('return window.__consoleProblems ?? [];');
+}
+
+export interface TabView {
+  id: string;
+  label: string;
+  title: string;
+  active: boolean;
+}
+
+/** The tab strip as the user sees it. */
+export function tabStrip(app: App): Promise<TabView[]> {
+  return app.execute<TabView[]>(`
+    return [...document.querySelectorAll('#tabs .tab')].map((tab) => ({
+      id: tab.dataset.tabId,
+      label: tab.querySelector('.tab-label').textContent,
+      title: tab.querySelector('.tab-label').title,
+      active: tab.classList.contains('active'),
+    }));`);
+}
+
+/** Waits until the strip shows `count` tabs and returns them. */
+export async function waitForTabs(app: App, count: number): Promise<TabView[]> {
+  return waitFor(`${count} tabs`, async () => {
+    const tabs = await tabStrip(app);
+    return tabs.length === count ? tabs : undefined;
+  });
+}
+
+/** The whole text of a tab's editor (the active tab's by default), once it has one. */
+export function editorText(app: App, tabId?: string): Promise<string> {
+  return waitFor('the editor', () =>
+    app
+      .execute<string | null>(
+        `const { tabs } = window.quillary;
+       const tab = arguments[0] ? tabs.getTab(arguments[0]) : tabs.getActiveTab();
+       return tab?.editor?.getModel()?.getValue() ?? null;`,
+        tabId ?? null,
+      )
+      .then((text) => text ?? undefined),
+  );
+}
+
+/** Waits until the active tab's editor is shown and has the keyboard focus. */
+export async function waitForEditorFocus(app: App): Promise<void> {
+  await waitFor('a focused editor', () =>
+    app.execute<boolean>('return !!window.quillary.tabs.getActiveTab()?.editor?.hasTextFocus();'),
+  );
+}
+
+/**
+ * Real mouse input at page coordinates. The page sits below the native menu
+ * bar, so the offset between the X window and the page is measured once by
+ * moving the pointer and reading where the page saw it.
+ */
+export class Pointer {
+  private constructor(
+    private readonly windowId: string,
+    private readonly dx: number,
+    private readonly dy: number,
+  ) {}
+
+  static async calibrate(app: App): Promise<Pointer> {
+    const windowId = await waitFor('the window', () => app.visibleWindow());
+    await app.execute(`
+      window.__pointer = null;
+      document.addEventListener('mousemove', (e) => (window.__pointer = [e.clientX, e.clientY]));
+      return null;`);
+    const probe = [400, 300];
+    for (const [x, y] of [probe, [probe[0]! + 1, probe[1]! + 1], probe]) {
+      await execFileAsync('xdotool', ['mousemove', '--window', windowId, String(x), String(y)]);
+    }
+    const seen = await waitFor('the pointer to reach the page', () =>
+      app.execute<[number, number] | null>('return window.__pointer;').then((p) => p ?? undefined),
+    );
+    return new Pointer(windowId, probe[0]! - seen[0], probe[1]! - seen[1]);
+  }
+
+  /** Clicks a mouse button (1 left, 2 middle, 3 right, 4/5 wheel) at page coordinates. */
+  async click(
+    x: number,
+    y: number,
+    button = 1,
+    repeat = 1,
+    modifiers: string[] = [],
+  ): Promise<void> {
+    await execFileAsync('xdotool', ['windowfocus', '--sync', this.windowId]);
+    await execFileAsync('xdotool', [
+      'mousemove',
+      '--window',
+      this.windowId,
+      String(Math.round(x + this.dx)),
+      String(Math.round(y + this.dy)),
+    ]);
+    for (const key of modifiers) await execFileAsync('xdotool', ['keydown', key]);
+    try {
+      await execFileAsync('xdotool', [
+        'click',
+        '--repeat',
+        String(repeat),
+        '--delay',
+        '80',
+        String(button),
+      ]);
+    } finally {
+      for (const key of modifiers) await execFileAsync('xdotool', ['keyup', key]);
+    }
+  }
+
+  /** Clicks the middle of the first element matching a selector. */
+  async clickOn(
+    app: App,
+    selector: string,
+    button = 1,
+    repeat = 1,
+    modifiers: string[] = [],
+  ): Promise<void> {
+    const rect = await app.execute<{ x: number; y: number } | null>(
+      `const el = document.querySelector(arguments[0]);
+       if (!el) return null;
+       const r = el.getBoundingClientRect();
+       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
+      selector,
+    );
+    if (!rect) throw new Error(`Nothing matches ${selector}`);
+    await this.click(rect.x, rect.y, button, repeat, modifiers);
+  }
+}

@@ -107,7 +107,8 @@ describe('native menu bar', () => {
   it('reports chosen items to the page; Show Window only shows the window', async () => {
     app = await App.start();
     await app.recordEvents('menu-event');
-    for (const id of ['save', 'quit_app', 'language_ja', 'reset_settings']) {
+    // Choices that do nothing visible with no tab open (Quit and Reset act at once).
+    for (const id of ['save', 'close_tab', 'language_ja', 'replace']) {
       await app.activate('menu', id);
     }
     await waitFor(
@@ -116,9 +117,9 @@ describe('native menu bar', () => {
     );
     expect(await app.recordedEvents('menu-event')).toEqual([
       'save',
-      'quit_app',
+      'close_tab',
       'language_ja',
-      'reset_settings',
+      'replace',
     ]);
     expect(app.exitStatus()).toBeUndefined();
 
@@ -146,7 +147,7 @@ describe('native menu bar', () => {
     await app.recordEvents('menu-event');
     const windowId = await waitFor('the window', () => app!.visibleWindow());
     await execFileAsync('xdotool', ['windowfocus', '--sync', windowId]);
-    await execFileAsync('xdotool', ['key', '--clearmodifiers', 'ctrl+s', 'ctrl+shift+l', 'ctrl+q']);
+    await execFileAsync('xdotool', ['key', '--clearmodifiers', 'ctrl+s', 'ctrl+shift+l', 'ctrl+w']);
     await waitFor(
       'three menu events',
       async () => (await app!.recordedEvents('menu-event')).length === 3,
@@ -154,7 +155,7 @@ describe('native menu bar', () => {
     expect(await app.recordedEvents('menu-event')).toEqual([
       'save',
       'select_all_occurrences',
-      'quit_app',
+      'close_tab',
     ]);
     expect(app.exitStatus()).toBeUndefined();
   });

@@ -10,6 +10,7 @@ import {
   closeWindow,
   homeEnv,
   makeHome,
+  tabStrip,
   waitFor,
   windowGeometry,
 } from './harness';
@@ -36,10 +37,9 @@ async function quitFromPage(target: App): Promise<void> {
   );
 }
 
+// A tab's tooltip is its file's path.
 async function openedPaths(target: App): Promise<string[]> {
-  return target.execute<string[]>(
-    'return [...document.querySelectorAll("#opened-paths li")].map((li) => li.textContent);',
-  );
+  return (await tabStrip(target)).map((tab) => tab.title);
 }
 
 describe('application shell', () => {
@@ -94,6 +94,7 @@ describe('application shell', () => {
     mkdirSync(dir);
     const hostile = join(dir, "');alert(1);'\u2713 100%.md");
     writeFileSync(hostile, '');
+    writeFileSync(join(dir, 'relative name.txt'), 'relative');
     await app.secondLaunch([hostile, 'relative name.txt', 'https://example.com/x'], dir);
     await waitFor('open-paths', async () => (await openedPaths(app!)).length === 2);
     expect(await openedPaths(app)).toEqual([hostile, join(dir, 'relative name.txt')]);

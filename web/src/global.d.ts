@@ -9,11 +9,19 @@ declare global {
         };
       }
     | undefined;
-
   // Installed by the api layer; the native side calls it to deliver events.
   var __quillaryReceive: ((batch: string) => void) | undefined;
 
   interface Window {
     readonly quillaryApi: typeof api;
+    // Hooks through which components reach the application controller.
+    createNewFile?: () => Promise<void>;
+    openFile?: () => Promise<void>;
+    saveActiveFile?: () => Promise<void>;
+    showFind?: () => void;
+    requestCloseTab?: (tabId: string) => Promise<void>;
+    requestCloseAll?: () => Promise<void>;
+    requestCloseOthers?: (tabId: string) => Promise<void>;
+    requestCloseRight?: (tabId: string) => Promise<void>;
   }
 }

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { stubNative } from '../testing/native-stub';
 import { invoke } from './bridge';
-import { ask, message, openDialog, saveDialog } from './dialogs';
+import { ask, message, openDialog, saveDialog, showInFolder } from './dialogs';
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -72,12 +72,14 @@ describe('dialogs', () => {
     await saveDialog({ defaultPath: '/tmp/a.txt', title: 'Save' });
     await message('Saved', { kind: 'warning' });
     await ask('Discard changes?', { title: 'Close' });
+    await showInFolder('/home/u/a b.txt');
     expect(calls).toEqual([
       { cmd: 'shell:open_dialog', args: { directory: false, filters, title: 'Open' } },
       { cmd: 'shell:open_dialog', args: { directory: true } },
       { cmd: 'shell:save_dialog', args: { defaultPath: '/tmp/a.txt', title: 'Save' } },
       { cmd: 'shell:message', args: { message: 'Saved', kind: 'warning' } },
       { cmd: 'shell:ask', args: { message: 'Discard changes?', title: 'Close' } },
+      { cmd: 'shell:show_in_folder', args: { path: '/home/u/a b.txt' } },
     ]);
   });
 

@@ -51,3 +51,8 @@ export async function ask(text: string, options: AskOptions = {}): Promise<boole
   const { title } = options;
   return (await invoke('shell:ask', { message: text, title })) === true;
 }
+
+/** Shows the file in the desktop's file manager, selected where the desktop supports it. */
+export async function showInFolder(path: string): Promise<void> {
+  await invoke('shell:show_in_folder', { path });
+}

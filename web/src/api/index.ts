@@ -5,6 +5,7 @@ export {
   message,
   openDialog,
   saveDialog,
+  showInFolder,
   type AskOptions,
   type DialogFilter,
   type MessageOptions,
