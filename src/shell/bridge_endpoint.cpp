@@ -190,8 +190,12 @@ void BridgeEndpoint::handle_shell_call(const std::string& name, const json& args
     listened_.insert(event);
     reply(Answer::success());
     if (event == "open-paths") {
-      flush_events();
-      deliver(std::exchange(held_open_paths_, {}));
+      // After this call has returned to the page, so the page is not in
+      // the middle of subscribing when the documents arrive.
+      post_to_main([this] {
+        flush_events();
+        deliver(std::exchange(held_open_paths_, {}));
+      });
     }
     return;
   }
