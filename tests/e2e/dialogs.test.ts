@@ -3,7 +3,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { afterEach, describe, expect, it } from 'vitest';
-import { App, closeWindow, waitFor } from './harness';
+import { App, closeWindow, dialogWindow, waitFor } from './harness';
 
 const execFileAsync = promisify(execFile);
 
@@ -13,23 +13,6 @@ afterEach(async () => {
   await app?.stop();
   app = undefined;
 });
-
-/** The id of a visible window whose title matches, once it is shown. */
-async function dialogWindow(title: string): Promise<string> {
-  return waitFor(`a "${title}" window`, async () => {
-    try {
-      const { stdout } = await execFileAsync('xdotool', [
-        'search',
-        '--onlyvisible',
-        '--name',
-        title,
-      ]);
-      return stdout.trim().split('\n')[0] || undefined;
-    } catch {
-      return undefined;
-    }
-  });
-}
 
 async function keys(windowId: string, ...sequence: string[]): Promise<void> {
   await execFileAsync('xdotool', ['windowfocus', '--sync', windowId]);
