@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -205,7 +206,12 @@ TEST_F(ExternalCliTest, CancelKillsTheRunAndEverythingItStarted) {
   ASSERT_EQ(events.size(), 2U);
   EXPECT_EQ(events[1].payload, json({{"error", "started\n"}, {"ok", false}, {"runId", "c-1"}}));
 
+  // The child closes its end of the pipe a moment before it is gone from /proc.
   const pid_t child = std::stoi(read(pid_file));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (is_running(child) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_FALSE(is_running(child)) << "the CLI's child outlived the cancel";
 
   auto again = call("codex_cancel", {{"runId", "c-1"}});
