@@ -195,7 +195,7 @@ void Application::on_edit_item(menu::StandardItem item) {
       break;
   }
   if (page_ != nullptr && command != nullptr) {
-    webkit_web_view_execute_editing_command(page_->view(), command);
+    page_->run_editing_command(command);
   }
   give_focus_to_page();
 }

@@ -41,6 +41,33 @@ PageView::PageView(const PageViewOptions& options)
 
 void PageView::load_page() const { webkit_web_view_load_uri(view_, kPageEntry); }
 
+void PageView::run_editing_command(const char* command) const {
+  const std::string_view name(command);
+  const char* history = name == WEBKIT_EDITING_COMMAND_UNDO   ? "undo"
+                        : name == WEBKIT_EDITING_COMMAND_REDO ? "redo"
+                                                              : nullptr;
+  if (history == nullptr) {
+    webkit_web_view_execute_editing_command(view_, command);
+    return;
+  }
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&arguments, "{sv}", "command", g_variant_new_string(history));
+  // The call holds the view until it finishes; the command names are static.
+  webkit_web_view_call_async_javascript_function(
+      view_, "return globalThis.__quillaryHistory?.(command) === true;", -1,
+      g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer fallback) {
+        auto* view = WEBKIT_WEB_VIEW(source);
+        auto value = GObjectPtr<JSCValue>::adopt(
+            webkit_web_view_call_async_javascript_function_finish(view, result, nullptr));
+        if (!value || !jsc_value_is_boolean(value.get()) || !jsc_value_to_boolean(value.get())) {
+          webkit_web_view_execute_editing_command(view, static_cast<const char*>(fallback));
+        }
+      },
+      const_cast<char*>(command));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+}
+
 gboolean PageView::on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
                                     WebKitPolicyDecisionType type, gpointer /*self*/) {
   switch (type) {

@@ -27,6 +27,9 @@ class PageView {
   [[nodiscard]] WebKitWebView* view() const { return view_; }
   [[nodiscard]] WebKitUserContentManager* content_manager() const { return content_manager_.get(); }
   void load_page() const;
+  // Runs a WebKit editing command on the focused element. Undo and Redo ask
+  // the page first: its editors keep a history the web view cannot see.
+  void run_editing_command(const char* command) const;
 
  private:
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,

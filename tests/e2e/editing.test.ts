@@ -9,6 +9,7 @@ import {
   editorText,
   pressKeys,
   sleep,
+  typeText,
   waitFor,
   waitForEditorFocus,
   waitForTabs,
@@ -143,6 +144,45 @@ describe('editing', () => {
         'return !!document.querySelector(".monaco-editor .find-widget.visible");',
       ),
     ).toBe(false);
+  });
+
+  it("runs the Edit menu's Undo, Redo, Cut, Copy and Paste in the focused editor", async () => {
+    const target = await start();
+    await open(target, { 'notes.txt': 'one\n' });
+    const window = await waitFor('the window', () => target.visibleWindow());
+    await editorText(target);
+    await waitForEditorFocus(target);
+    await target.execute(
+      'window.quillary.tabs.getActiveTab().editor.setPosition({ lineNumber: 1, column: 4 });',
+    );
+    await typeText(window, ' two');
+    await waitFor('the typing', async () => (await editorText(target)) === 'one two\n');
+
+    await target.activate('edit', 'undo');
+    await waitFor('the undo', async () => (await editorText(target)) === 'one\n');
+    await target.activate('edit', 'redo');
+    await waitFor('the redo', async () => (await editorText(target)) === 'one two\n');
+
+    await select(target, [1, 5, 1, 8]);
+    await target.activate('edit', 'cut');
+    await waitFor('the cut', async () => (await editorText(target)) === 'one \n');
+    await target.activate('edit', 'paste');
+    await waitFor('the paste', async () => (await editorText(target)) === 'one two\n');
+    await select(target, [1, 1, 1, 4]);
+    await target.activate('edit', 'copy');
+    await select(target, [1, 8, 1, 8]);
+    await target.activate('edit', 'paste');
+    await waitFor('the copy', async () => (await editorText(target)) === 'one twoone\n');
+    // An edit the editor made itself, not through typing, is undone as well.
+    await select(target, [1, 1, 1, 4]);
+    await pressKeys(window, 'ctrl+shift+d');
+    await waitFor('the copy', async () => (await editorText(target)) === 'oneone twoone\n');
+    await target.activate('edit', 'undo');
+    await waitFor('its undo', async () => (await editorText(target)) === 'one twoone\n');
+    await select(target, [1, 11, 1, 11]);
+    // The typed keys still reach the editor after a menu choice.
+    await typeText(window, '!');
+    await waitFor('more typing', async () => (await editorText(target)) === 'one twoone!\n');
   });
 
   it('keeps the web view menu away outside editors', async () => {

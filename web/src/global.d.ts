@@ -11,6 +11,8 @@ declare global {
     | undefined;
   // Installed by the api layer; the native side calls it to deliver events.
   var __quillaryReceive: ((batch: string) => void) | undefined;
+  // Installed by the api layer; the native Edit menu's Undo and Redo call it.
+  var __quillaryHistory: ((command: string) => boolean) | undefined;
 
   interface Window {
     readonly quillaryApi: typeof api;

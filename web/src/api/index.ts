@@ -1,5 +1,6 @@
 export { invoke } from './bridge';
 export { listen, type UnlistenFn } from './events';
+export { handleHistoryCommands, type HistoryCommand } from './history';
 export {
   ask,
   message,

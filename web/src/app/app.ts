@@ -1,4 +1,12 @@
-import { ask, listen, localFileUrl, message, showInFolder, type ApiClient } from '../api';
+import {
+  ask,
+  handleHistoryCommands,
+  listen,
+  localFileUrl,
+  message,
+  showInFolder,
+  type ApiClient,
+} from '../api';
 import { EditorManager, editorText, runEditorAction, type Editor } from '../editor/editor-manager';
 import {
   applyTranslations,
@@ -125,6 +133,7 @@ export class App {
     element('welcome-open-file').addEventListener('click', () => void this.openFile());
     element('welcome-new-file').addEventListener('click', () => void this.createNewFile());
 
+    handleHistoryCommands((command) => this.editor.runHistoryCommand(command));
     this.setupShortcuts();
     this.setupMenuListeners();
     this.setupOpenWithListener();

@@ -389,6 +389,15 @@ export class EditorManager {
     this.resizeObserver.observe(this.container);
   }
 
+  /** Undo or redo in the shown editor when the keyboard focus is inside it. */
+  runHistoryCommand(command: 'undo' | 'redo'): boolean {
+    const editor = this.currentEditor;
+    const focused = document.activeElement;
+    if (!editor || !focused || !editor.getContainerDomNode().contains(focused)) return false;
+    editor.trigger('menu', command, null);
+    return true;
+  }
+
   getCurrentEditor(): Editor | null {
     return this.currentEditor;
   }
