@@ -117,14 +117,117 @@ export interface StartOptions {
   env?: Record<string, string>;
 }
 
-export class App {
-  private constructor(
+/** A running app on its own session bus, however it was started. */
+abstract class Instance {
+  protected constructor(
     readonly home: string,
     readonly workDir: string,
+  ) {}
+
+  /** The D-Bus session bus the app runs on. */
+  busAddress(): string {
+    return readFileSync(join(this.workDir, 'bus'), 'utf8');
+  }
+
+  /** Starts `quillary ARGS` as a second instance, which hands over to this one. */
+  async secondLaunch(args: string[] = [], cwd?: string): Promise<void> {
+    await execFileAsync(appBinary, args, {
+      env: this.busEnv(),
+      timeout: 15000,
+      ...(cwd ? { cwd } : {}),
+    });
+  }
+
+  protected busEnv(): NodeJS.ProcessEnv {
+    return { ...homeEnv(this.home), DBUS_SESSION_BUS_ADDRESS: this.busAddress() };
+  }
+
+  /** The menu bar as the app exports it on the bus, one line per entry. */
+  async menuOutline(): Promise<string> {
+    const { stdout } = await execFileAsync(
+      join(buildDir, 'tests/menu-dump'),
+      ['dev.quillary.Editor', '/dev/quillary/Editor/menus/menubar'],
+      { env: this.busEnv(), timeout: 15000 },
+    );
+    return stdout;
+  }
+
+  /**
+   * Starts a stand-in for the desktop's file manager on the app's bus; the
+   * URIs it is asked to show are appended to the returned file.
+   */
+  async startFakeFileManager(): Promise<{ shown: string; stop: () => void }> {
+    const shown = join(this.workDir, 'file-manager-shown');
+    writeFileSync(shown, '');
+    const child = spawn(join(buildDir, 'tests/fake-file-manager'), [shown], {
+      env: this.busEnv(),
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    await new Promise<void>((ready, fail) => {
+      child.stdout?.on('data', (chunk: Buffer) => {
+        if (chunk.toString().includes('ready')) ready();
+      });
+      child.on('exit', () => fail(new Error('fake-file-manager ended early')));
+    });
+    return { shown, stop: () => child.kill() };
+  }
+
+  /** Activates an application action over the bus, as a menu choice does. */
+  async activate(action: string, target: string): Promise<void> {
+    await execFileAsync(
+      'gdbus',
+      [
+        'call',
+        '--session',
+        '--dest',
+        'dev.quillary.Editor',
+        '--object-path',
+        '/dev/quillary/Editor',
+        '--method',
+        'org.gtk.Actions.Activate',
+        action,
+        `[<${JSON.stringify(target).replace(/"/g, "'")}>]`,
+        '{}',
+      ],
+      { env: this.busEnv(), timeout: 15000 },
+    );
+  }
+
+  /** The app's exit status once it has ended, or undefined while it runs. */
+  exitStatus(): number | undefined {
+    const file = join(this.workDir, 'exit-status');
+    return existsSync(file) ? Number(readFileSync(file, 'utf8')) : undefined;
+  }
+
+  /** The X window id of the window "main", or undefined while it is not mapped. */
+  async visibleWindow(): Promise<string | undefined> {
+    try {
+      const { stdout } = await execFileAsync('xdotool', [
+        'search',
+        '--onlyvisible',
+        '--name',
+        '^Quillary - Text editor$',
+      ]);
+      return stdout.trim().split('\n')[0] || undefined;
+    } catch {
+      return undefined;
+    }
+  }
+
+  abstract stop(): Promise<void>;
+}
+
+/** The app under WebDriver: the page can be inspected and scripted. */
+export class App extends Instance {
+  private constructor(
+    home: string,
+    workDir: string,
     private readonly driver: ChildProcess,
     private readonly base: string,
     private readonly sessionId: string,
-  ) {}
+  ) {
+    super(home, workDir);
+  }
 
   static async start(options: StartOptions = {}): Promise<App> {
     if (!existsSync(appBinary)) throw new Error(`${appBinary} is missing: build first`);
@@ -211,75 +314,6 @@ export class App {
     writeFileSync(path, Buffer.from(png, 'base64'));
   }
 
-  /** The D-Bus session bus the app runs on. */
-  busAddress(): string {
-    return readFileSync(join(this.workDir, 'bus'), 'utf8');
-  }
-
-  /** Starts `quillary ARGS` as a second instance, which hands over to this one. */
-  async secondLaunch(args: string[] = [], cwd?: string): Promise<void> {
-    await execFileAsync(appBinary, args, {
-      env: this.busEnv(),
-      timeout: 15000,
-      ...(cwd ? { cwd } : {}),
-    });
-  }
-
-  private busEnv(): NodeJS.ProcessEnv {
-    return { ...homeEnv(this.home), DBUS_SESSION_BUS_ADDRESS: this.busAddress() };
-  }
-
-  /** The menu bar as the app exports it on the bus, one line per entry. */
-  async menuOutline(): Promise<string> {
-    const { stdout } = await execFileAsync(
-      join(buildDir, 'tests/menu-dump'),
-      ['dev.quillary.Editor', '/dev/quillary/Editor/menus/menubar'],
-      { env: this.busEnv(), timeout: 15000 },
-    );
-    return stdout;
-  }
-
-  /**
-   * Starts a stand-in for the desktop's file manager on the app's bus; the
-   * URIs it is asked to show are appended to the returned file.
-   */
-  async startFakeFileManager(): Promise<{ shown: string; stop: () => void }> {
-    const shown = join(this.workDir, 'file-manager-shown');
-    writeFileSync(shown, '');
-    const child = spawn(join(buildDir, 'tests/fake-file-manager'), [shown], {
-      env: this.busEnv(),
-      stdio: ['ignore', 'pipe', 'inherit'],
-    });
-    await new Promise<void>((ready, fail) => {
-      child.stdout?.on('data', (chunk: Buffer) => {
-        if (chunk.toString().includes('ready')) ready();
-      });
-      child.on('exit', () => fail(new Error('fake-file-manager ended early')));
-    });
-    return { shown, stop: () => child.kill() };
-  }
-
-  /** Activates an application action over the bus, as a menu choice does. */
-  async activate(action: string, target: string): Promise<void> {
-    await execFileAsync(
-      'gdbus',
-      [
-        'call',
-        '--session',
-        '--dest',
-        'dev.quillary.Editor',
-        '--object-path',
-        '/dev/quillary/Editor',
-        '--method',
-        'org.gtk.Actions.Activate',
-        action,
-        `[<${JSON.stringify(target).replace(/"/g, "'")}>]`,
-        '{}',
-      ],
-      { env: this.busEnv(), timeout: 15000 },
-    );
-  }
-
   /** Starts recording the payloads of a page event into window.__events[name]. */
   async recordEvents(name: string): Promise<void> {
     await this.execute(
@@ -296,27 +330,6 @@ export class App {
     return this.execute<T[]>('return window.__events[arguments[0]];', name);
   }
 
-  /** The app's exit status once it has ended, or undefined while it runs. */
-  exitStatus(): number | undefined {
-    const file = join(this.workDir, 'exit-status');
-    return existsSync(file) ? Number(readFileSync(file, 'utf8')) : undefined;
-  }
-
-  /** The X window id of the window "main", or undefined while it is not mapped. */
-  async visibleWindow(): Promise<string | undefined> {
-    try {
-      const { stdout } = await execFileAsync('xdotool', [
-        'search',
-        '--onlyvisible',
-        '--name',
-        '^Quillary - Text editor$',
-      ]);
-      return stdout.trim().split('\n')[0] || undefined;
-    } catch {
-      return undefined;
-    }
-  }
-
   async stop(): Promise<void> {
     try {
       if (this.exitStatus() === undefined) await this.command('DELETE', '');
@@ -325,6 +338,49 @@ export class App {
     }
     this.driver.kill();
     await waitFor('the app to end', () => this.exitStatus() !== undefined, 10000).catch(() => {});
+    rmSync(this.workDir, { recursive: true, force: true });
+  }
+}
+
+/**
+ * The app started as a user starts it: no WebDriver and no automation, so the
+ * page's own timing is what a user sees. It is seen only from outside: its
+ * window, its bus and the files it writes.
+ */
+export class PlainApp extends Instance {
+  private constructor(
+    home: string,
+    workDir: string,
+    private readonly child: ChildProcess,
+  ) {
+    super(home, workDir);
+  }
+
+  static async start(args: string[] = [], home = makeHome()): Promise<PlainApp> {
+    if (!existsSync(appBinary)) throw new Error(`${appBinary} is missing: build first`);
+    const workDir = mkdtempSync(join(tmpdir(), 'quillary-e2e-run-'));
+    // A group of its own, so that stopping it also ends its bus.
+    const child = spawn(launcher, args, {
+      env: { ...homeEnv(home), QUILLARY_BINARY: appBinary, QUILLARY_E2E_DIR: workDir },
+      stdio: 'ignore',
+      detached: true,
+    });
+    const app = new PlainApp(home, workDir, child);
+    await waitFor('the bus', () => existsSync(join(workDir, 'bus')), 10000);
+    return app;
+  }
+
+  async stop(): Promise<void> {
+    const ended = new Promise<void>((done) => {
+      if (this.child.exitCode !== null || this.child.signalCode !== null) done();
+      else this.child.once('exit', () => done());
+    });
+    try {
+      if (this.child.pid !== undefined) process.kill(-this.child.pid, 'SIGTERM');
+    } catch {
+      // Already gone.
+    }
+    await Promise.race([ended, sleep(10000)]);
     rmSync(this.workDir, { recursive: true, force: true });
   }
 }
