@@ -2,12 +2,10 @@ import { execFile } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import {
   App,
   answerFileChooser,
-  captureConsole,
-  consoleProblems,
   dialogWindow,
   editorText,
   pressKeys,
@@ -17,23 +15,10 @@ import {
   waitFor,
   waitForEditorFocus,
   waitForTabs,
+  watchedAppPerTest,
 } from './harness';
 
-let app: App | undefined;
-
-afterEach(async () => {
-  if (app && app.exitStatus() === undefined) {
-    expect(await consoleProblems(app)).toEqual([]);
-  }
-  await app?.stop();
-  app = undefined;
-});
-
-async function start(): Promise<App> {
-  app = await App.start();
-  await captureConsole(app);
-  return app;
-}
+const start = watchedAppPerTest();
 
 async function mainWindow(target: App): Promise<string> {
   return waitFor('the window', () => target.visibleWindow());

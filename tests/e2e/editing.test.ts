@@ -1,11 +1,9 @@
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import {
   App,
   Pointer,
-  captureConsole,
-  consoleProblems,
   editorText,
   pressKeys,
   sleep,
@@ -13,23 +11,10 @@ import {
   waitFor,
   waitForEditorFocus,
   waitForTabs,
+  watchedAppPerTest,
 } from './harness';
 
-let app: App | undefined;
-
-afterEach(async () => {
-  if (app && app.exitStatus() === undefined) {
-    expect(await consoleProblems(app)).toEqual([]);
-  }
-  await app?.stop();
-  app = undefined;
-});
-
-async function start(): Promise<App> {
-  app = await App.start();
-  await captureConsole(app);
-  return app;
-}
+const start = watchedAppPerTest();
 
 async function open(target: App, files: Record<string, string>): Promise<string[]> {
   const paths = Object.entries(files).map(([name, text]) => {

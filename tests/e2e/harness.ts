@@ -2,6 +2,7 @@
 // the current X display, with a private HOME and session bus per app, and
 // gives tests a small WebDriver client plus ways to act on the app from
 // outside (second launches, the X window).
+import { afterEach, expect } from 'vitest';
 import { spawn, execFile, type ChildProcess } from 'node:child_process';
 import {
   mkdtempSync,
@@ -449,6 +450,29 @@ export async function answerFileChooser(title: string, path: string): Promise<vo
  * Starts collecting the page's console errors and warnings, uncaught errors
  * and unhandled rejections into window.__consoleProblems.
  */
+/**
+ * One app per test with its page console watched: after each test the app is
+ * stopped, and if it still ran, its page must not have logged a problem.
+ */
+export function watchedAppPerTest(): (options?: StartOptions) => Promise<App> {
+  let app: App | undefined;
+  afterEach(async () => {
+    try {
+      if (app && app.exitStatus() === undefined) {
+        expect(await consoleProblems(app)).toEqual([]);
+      }
+    } finally {
+      await app?.stop();
+      app = undefined;
+    }
+  });
+  return async (options) => {
+    app = await App.start(options);
+    await captureConsole(app);
+    return app;
+  };
+}
+
 export async function captureConsole(app: App): Promise<void> {
   await app.execute(`
     if (window.__consoleProblems) return null;

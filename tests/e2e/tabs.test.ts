@@ -1,12 +1,10 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import {
   App,
   Pointer,
-  captureConsole,
-  consoleProblems,
   dialogWindow,
   editorText,
   pressKeys,
@@ -16,23 +14,10 @@ import {
   waitFor,
   waitForEditorFocus,
   waitForTabs,
+  watchedAppPerTest,
 } from './harness';
 
-let app: App | undefined;
-
-afterEach(async () => {
-  if (app && app.exitStatus() === undefined) {
-    expect(await consoleProblems(app)).toEqual([]);
-  }
-  await app?.stop();
-  app = undefined;
-});
-
-async function start(): Promise<App> {
-  app = await App.start();
-  await captureConsole(app);
-  return app;
-}
+const start = watchedAppPerTest();
 
 /** Opens text files named `names` in the app's home, in that order. */
 async function openFiles(target: App, names: string[]): Promise<string[]> {
