@@ -229,6 +229,38 @@ describe('documents', () => {
     expect(readFileSync(files[1]!, 'utf8')).toBe(`${files[1]}\n`);
   });
 
+  it('closes all tabs one question at a time, the dialog keeping the keyboard', async () => {
+    const target = await start();
+    const files = ['a.txt', 'b.txt', 'c.txt'].map((name) => join(target.home, name));
+    for (const file of files) writeFileSync(file, 'text\n');
+    await target.secondLaunch(files);
+    await waitForTabs(target, 3);
+    for (const id of ['tab-1', 'tab-2']) {
+      await target.execute('window.quillary.tabs.setActiveTab(arguments[0]);', id);
+      await editorText(target, id);
+      await typeInEditor(target, '+');
+    }
+
+    await target.execute('void window.requestCloseAll();');
+    expect(await waitForUnsavedDialog(target)).toBe('Save changes to "a.txt"?');
+    await answerUnsaved(target, 'discard');
+    // The next question comes while the editor area redraws behind it.
+    await waitFor('the next question', async () =>
+      (await unsavedDialog(target))?.includes('b.txt'),
+    );
+    await sleep(300);
+    expect(
+      await target.execute<boolean>('return !!document.activeElement?.closest(".modal");'),
+    ).toBe(true);
+    await typeText(await mainWindow(target), 'z');
+    await answerUnsaved(target, 'cancel');
+    // Cancel keeps that tab; the clean one after it still closes.
+    await waitForTabs(target, 1);
+    expect(await dirtyMarks(target)).toEqual(['b.txt •']);
+    expect(await editorText(target, 'tab-2')).toBe('+text\n');
+    expect(files.map((file) => readFileSync(file, 'utf8'))).toEqual(['text\n', 'text\n', 'text\n']);
+  });
+
   it('quits at once when nothing is unsaved', async () => {
     const target = await start();
     const file = join(target.home, 'clean.txt');
@@ -331,6 +363,20 @@ describe('documents', () => {
     await pressKeys(await mainWindow(target), 'ctrl+z');
     // The undo history survived: the last typed word piece goes first.
     await waitFor('the undo', async () => (await editorText(target)) === 'Hello,once upon\n');
+
+    // A text tab that comes and goes in front of the picture leaves it showing.
+    await target.execute('window.quillary.tabs.setActiveTab("tab-2");');
+    await target.activate('menu', 'new_file');
+    await waitForTabs(target, 3);
+    await editorText(target, 'tab-3');
+    await target.execute('void window.requestCloseTab("tab-3");');
+    await waitForTabs(target, 2);
+    await waitFor('the picture again', () =>
+      target.execute<boolean>(`
+        const tabs = window.quillary.tabs.getState();
+        const img = document.querySelector('#editor-container .image-viewer img');
+        return tabs.activeTabId === 'tab-2' && !!img && img.offsetWidth > 0;`),
+    );
   });
 });
 

@@ -358,6 +358,8 @@ export class App {
     // A redraw for another reason keeps the picture instead of reloading it.
     if (this.editorContainer.childElementCount === 1 && shownImage?.getAttribute('src') === url) {
       shownImage.alt = tab.name;
+      // Showing a text tab in the meantime may have hidden it.
+      (shown as HTMLElement).style.display = '';
       return;
     }
     // Detaching the editor wrappers keeps their editors alive; showing a
@@ -493,9 +495,10 @@ export class App {
     } catch (error) {
       console.error('Failed to open file:', error);
       const reason = error instanceof Error ? error.message : String(error);
-      message(translate('alert.failedToOpenFile', { error: reason }), { kind: 'error' }).catch(
-        (failure: unknown) => console.error('Failed to show the alert:', failure),
-      );
+      // Awaited like an alert, so that several failures come one at a time.
+      await message(translate('alert.failedToOpenFile', { error: reason }), {
+        kind: 'error',
+      }).catch((failure: unknown) => console.error('Failed to show the alert:', failure));
     }
   }
 

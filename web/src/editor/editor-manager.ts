@@ -103,7 +103,10 @@ export function editorText(editor: Editor): string {
 
 /** Runs an editor action, only when the editor has it. */
 export function runEditorAction(editor: Editor, id: string): void {
-  void editor.getAction(id)?.run();
+  editor
+    .getAction(id)
+    ?.run()
+    .catch((error: unknown) => console.error(`Editor action ${id} failed:`, error));
 }
 
 let editorCount = 0;
@@ -139,14 +142,21 @@ export class EditorManager {
       (monaco) => {
         performance.mark('quillary:editor-loaded');
         this.monaco = monaco;
-        // A rule with no key removes every key of the command.
-        monaco.editor.addKeybindingRules(
-          FIND_WIDGET_COMMANDS.map((command) => ({ keybinding: 0, command: `-${command}` })),
-        );
-        this.context.themes.connectEditor(monaco.editor);
-        const pending = this.pendingTabId && this.tabs.getTab(this.pendingTabId);
-        this.pendingTabId = null;
-        if (pending && this.tabs.getState().activeTabId === pending.id) this.switchToTab(pending);
+        // Nobody awaits the load: a failure here is logged, never rejected.
+        try {
+          // A rule with no key removes every key of the command.
+          monaco.editor.addKeybindingRules(
+            FIND_WIDGET_COMMANDS.map((command) => ({ keybinding: 0, command: `-${command}` })),
+          );
+          this.context.themes.connectEditor(monaco.editor);
+          const pending = this.pendingTabId && this.tabs.getTab(this.pendingTabId);
+          this.pendingTabId = null;
+          if (pending && this.tabs.getState().activeTabId === pending.id) {
+            this.switchToTab(pending);
+          }
+        } catch (error) {
+          console.error('Failed to set up the editor:', error);
+        }
         return monaco;
       },
       (error: unknown) => {
@@ -220,7 +230,13 @@ export class EditorManager {
     attempt(() => shown.updateOptions({ minimap: { enabled: true } }));
     attempt(() => shown.layout());
     const focus = () => {
-      if (!this.context.settings.getState().searchPanelVisible) attempt(() => shown.focus());
+      // An open unsaved-changes question keeps the keyboard.
+      if (
+        this.context.settings.getState().searchPanelVisible ||
+        document.querySelector('.modal-overlay.show')
+      )
+        return;
+      attempt(() => shown.focus());
     };
     focus();
     // A wrapper that was hidden until now has its real size, and can take
@@ -243,9 +259,13 @@ export class EditorManager {
     try {
       const text = await this.context.api.readFile(tab.path);
       this.tabs.updateTab(tab.id, { originalContent: text });
-      const model = this.tabs.getTab(tab.id)?.editor?.getModel();
-      // Text typed while the file was being read is kept, not overwritten.
-      if (model && model.getValueLength() === 0) model.setValue(text);
+      const editor = this.tabs.getTab(tab.id)?.editor;
+      const model = editor?.getModel();
+      if (!editor || !model) return;
+      // Text typed while the file was being read is kept, not overwritten,
+      // and is measured against the text just read.
+      if (model.getValueLength() === 0) model.setValue(text);
+      else this.handleContentChange(editor, tab.id);
     } catch (error) {
       console.error('Failed to load file:', error);
     }

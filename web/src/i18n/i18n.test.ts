@@ -54,6 +54,11 @@ describe('translate', () => {
     expect(translate('welcome.hintNewFile')).toBe('Or press Ctrl+N to create a new file.');
     setLocale('uk');
     expect(translate('welcome.hintNewFile')).toBe('Або натисніть Ctrl+N, щоб створити новий файл.');
+    // Filled-in values are the user's own text and stay as they are.
+    setLocale('en');
+    expect(translate('confirm.unsavedSingle', { name: 'Cmd+K.md' })).toBe(
+      'Save changes to "Cmd+K.md"?',
+    );
   });
 });
 

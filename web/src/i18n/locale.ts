@@ -46,13 +46,15 @@ function platformKeyNames(text: string): string {
 function lookUp(key: string, params?: TranslationParams): string {
   const dictionary = registry.get(currentLocale) ?? {};
   // No fallback language: a missing entry shows as its key.
-  let text = Object.hasOwn(dictionary, key) ? dictionary[key]! : key;
+  // Key names are rewritten before the values go in: a file named "Cmd+K.md"
+  // keeps its name.
+  let text = platformKeyNames(Object.hasOwn(dictionary, key) ? dictionary[key]! : key);
   if (params) {
     for (const [name, value] of Object.entries(params)) {
       text = text.split(`{${name}}`).join(String(value));
     }
   }
-  return platformKeyNames(text);
+  return text;
 }
 
 /** The text of a key in the current language, with "{name}" placeholders filled. */
