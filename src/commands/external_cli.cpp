@@ -209,6 +209,9 @@ Result<void> run_login_stream(bridge::Host& host, const std::string& cli,
   }
   // The CLI may ask the user something on the terminal the app runs in.
   options.pipe_stdin = false;
+  // Without a terminal to share, it leads a group of its own, so that a quit
+  // also ends whatever it started (a browser callback listener).
+  options.own_group = ::isatty(STDIN_FILENO) == 0;
   // Its standard error goes nowhere, so it can never fill up and stall it.
   options.pipe_stderr = false;
   auto started = core::spawn_process(options);
@@ -216,6 +219,8 @@ Result<void> run_login_stream(bridge::Host& host, const std::string& cli,
     return started.error();
   }
   std::shared_ptr<core::ProcessHandle> process = std::move(started).value();
+  // Not cancellable, but a quit must not wait for a sign-in that never comes.
+  host.state().processes().watch_until_quit(process);
 
   CollectedOutput output;
   const std::string stream_event = cli + "-stream";

@@ -204,12 +204,25 @@ Result<void> ProcessManager::cancel_process(const std::string& run_id) {
   return {};
 }
 
+void ProcessManager::watch_until_quit(const std::shared_ptr<ProcessHandle>& handle) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(watched_,
+                [](const std::weak_ptr<ProcessHandle>& entry) { return entry.expired(); });
+  watched_.push_back(handle);
+}
+
 void ProcessManager::kill_all() {
   std::lock_guard lock(mutex_);
   for (auto& [run_id, handle] : processes_) {
     handle->kill_if_running();
   }
   processes_.clear();
+  for (const auto& entry : watched_) {
+    if (auto handle = entry.lock()) {
+      handle->kill_if_running();
+    }
+  }
+  watched_.clear();
 }
 
 }  // namespace quillary::core

@@ -65,7 +65,10 @@ class ProcessManager {
   void remove(const std::string& run_id);
   // Removes the entry and kills the process (group) if it still runs.
   Result<void> cancel_process(const std::string& run_id);
-  // At quit: every registered run is killed.
+  // A process that is not registered (it cannot be cancelled, like a login)
+  // but must still end with the application.
+  void watch_until_quit(const std::shared_ptr<ProcessHandle>& handle);
+  // At quit: every registered run and every watched process is killed.
   void kill_all();
 
   [[nodiscard]] bool contains(const std::string& run_id);
@@ -73,6 +76,7 @@ class ProcessManager {
  private:
   std::mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<ProcessHandle>> processes_;
+  std::vector<std::weak_ptr<ProcessHandle>> watched_;
 };
 
 }  // namespace quillary::core

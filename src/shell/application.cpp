@@ -1,6 +1,8 @@
 #include "shell/application.hpp"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include <glib-unix.h>
 
@@ -56,7 +58,15 @@ int Application::run(int argc, char** argv) {
     g_unix_signal_add(signal, on_exit_signal, this);
   }
   int status = g_application_run(G_APPLICATION(app_.get()), argc, argv);
-  return status != 0 ? status : exit_status_;
+  status = status != 0 ? status : exit_status_;
+  // Task commands hold references to this host. One that does not end soon
+  // after its process was killed (a pipe kept open by something the CLI left
+  // behind) must not keep the application alive: it ends now.
+  if (!wait_for_tasks(std::chrono::seconds(2))) {
+    (void)std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }
 
 gint Application::on_handle_local_options(GApplication* /*app*/, GVariantDict* options,
@@ -207,7 +217,23 @@ void Application::emit(const std::string& event, nlohmann::json payload) {
 }
 
 void Application::run_task(std::function<void()> work) {
-  g_thread_pool_push(pool_, new std::function<void()>(std::move(work)), nullptr);  // NOLINT
+  ++tasks_running_;
+  auto counted = [this, work = std::move(work)] {
+    work();
+    --tasks_running_;
+  };
+  g_thread_pool_push(pool_, new std::function<void()>(std::move(counted)), nullptr);  // NOLINT
+}
+
+bool Application::wait_for_tasks(std::chrono::milliseconds limit) const {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (tasks_running_.load() > 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    g_usleep(10000);
+  }
+  return true;
 }
 
 Result<void> Application::request_exit(int status) {

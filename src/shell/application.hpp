@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 #include <gtk/gtk.h>
@@ -47,11 +49,14 @@ class Application final : public bridge::Host {
   void on_edit_item(menu::StandardItem item);
   void give_focus_to_page();
   void quit(int status);
+  // True once no task command runs any more, false when `limit` passed first.
+  [[nodiscard]] bool wait_for_tasks(std::chrono::milliseconds limit) const;
 
   AppState& state_;
   const bridge::Dispatcher& dispatcher_;
   GObjectPtr<GtkApplication> app_;
   GThreadPool* pool_ = nullptr;  // owned; runs task commands
+  std::atomic<int> tasks_running_{0};
   bool automation_ = false;
   int exit_status_ = 0;
   gint64 started_us_ = g_get_monotonic_time();

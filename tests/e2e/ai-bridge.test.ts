@@ -1,4 +1,4 @@
-import { chmodSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { App, makeHome, waitFor } from './harness';
@@ -65,6 +65,29 @@ describe('AI command-line bridge', () => {
     await app.execute('setTimeout(() => window.quillaryApi.invoke("quit_app"), 100); return null;');
     expect(await waitFor('the exit status', () => app!.exitStatus())).toBe(0);
     await waitFor('the CLI to be gone', () => !isRunning(child), 5000);
+  });
+
+  it('ends a sign-in still waiting when the app quits', async () => {
+    const home = makeHome();
+    const pidFile = join(home, 'login.pid');
+    app = await App.start({
+      // The sign-in waits in a child that holds the output open.
+      home: homeWithFakeCodexIn(
+        home,
+        `sleep 600 &\necho "$$ $!" > '${pidFile}'\necho "open the browser"\nwait\n`,
+      ),
+    });
+    await app.execute(
+      'window.quillaryApi.invoke("codex_login_stream", { runId: "sign-in" }); return null;',
+    );
+    const pids = await waitFor('the sign-in to start', () => {
+      const found = existsSync(pidFile) ? readFileSync(pidFile, 'utf8').trim().split(' ') : [];
+      return found.length === 2 ? found.map(Number) : undefined;
+    });
+    expect(pids.map(isRunning)).toEqual([true, true]);
+    await app.execute('setTimeout(() => window.quillaryApi.invoke("quit_app"), 100); return null;');
+    expect(await waitFor('the exit status', () => app!.exitStatus(), 5000)).toBe(0);
+    await waitFor('the sign-in to be gone', () => !pids.some(isRunning), 5000);
   });
 });
 
