@@ -157,6 +157,10 @@ int create_temp(const std::string& dir, const std::string& name, mode_t mode, st
   return -1;
 }
 
+// The system reads a path only up to its first NUL: such a path would name
+// another file.
+bool has_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 Result<void> write_in_place(const std::string& path, const std::string& content) {
   Fd fd(open_retry(path.c_str(), O_WRONLY | O_CREAT, 0666));
   if (!fd.valid()) {
@@ -186,7 +190,9 @@ Result<void> write_in_place(const std::string& path, const std::string& content)
 }
 
 // Writes `content` to a temporary file beside `path` and renames it over.
-// Returns nullopt when no temporary file can be made there.
+// Returns nullopt when the file must be written in place instead: no
+// temporary file can be made there, or the replacement could not keep the
+// file's owner or take its place.
 std::optional<Result<void>> write_replacing(const std::string& path, const std::string& content,
                                             const struct stat* existing) {
   auto [dir, name] = split_path(path);
@@ -206,7 +212,13 @@ std::optional<Result<void>> write_replacing(const std::string& path, const std::
   };
   if (existing != nullptr) {
     // Owner first: chown may clear set-id bits that chmod then restores.
-    (void)::fchown(fd.get(), existing->st_uid, existing->st_gid);
+    // A file of another user that we may write keeps its owner only when
+    // written in place.
+    if (::fchown(fd.get(), existing->st_uid, existing->st_gid) != 0) {
+      fd.reset();
+      ::unlink(temp.c_str());
+      return std::nullopt;
+    }
     if (::fchmod(fd.get(), existing->st_mode & 07777) != 0) {
       return fail(AppError::io(errno));
     }
@@ -221,6 +233,11 @@ std::optional<Result<void>> write_replacing(const std::string& path, const std::
     return fail(AppError::io(err));
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
+    // A sticky directory (such as /tmp) lets only the owner replace a file.
+    if (errno == EPERM || errno == EACCES) {
+      ::unlink(temp.c_str());
+      return std::nullopt;
+    }
     return fail(AppError::io(errno));
   }
   sync_dir(dir);
@@ -275,6 +292,9 @@ int remove_contents(int dirfd) {
 }  // namespace
 
 Result<std::string> read_file(const std::string& path) {
+  if (has_nul(path)) {
+    return AppError::io(EINVAL);
+  }
   Fd fd(open_retry(path.c_str(), O_RDONLY));
   if (!fd.valid()) {
     return AppError::io(errno);
@@ -312,6 +332,9 @@ Result<std::string> read_file(const std::string& path) {
 }
 
 Result<void> write_file(const std::string& path, const std::string& content) {
+  if (has_nul(path)) {
+    return AppError::io(EINVAL);
+  }
   if (path.empty()) {
     return AppError::io(ENOENT);
   }
@@ -346,6 +369,9 @@ Result<void> write_file(const std::string& path, const std::string& content) {
 }
 
 Result<std::vector<DirEntry>> read_dir(const std::string& path) {
+  if (has_nul(path)) {
+    return AppError::io(EINVAL);
+  }
   DirPtr dir(::opendir(path.c_str()));
   if (!dir) {
     return AppError::io(errno);
@@ -381,6 +407,9 @@ Result<std::vector<DirEntry>> read_dir(const std::string& path) {
 std::string create_new_file(std::time_t now) { return "Untitled-" + std::to_string(now); }
 
 Result<void> remove_file(const std::string& path) {
+  if (has_nul(path)) {
+    return AppError::io(EINVAL);
+  }
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
     return AppError::io(errno);
   }
@@ -388,6 +417,9 @@ Result<void> remove_file(const std::string& path) {
 }
 
 Result<void> clear_dir(const std::string& path) {
+  if (has_nul(path)) {
+    return AppError::io(EINVAL);
+  }
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {

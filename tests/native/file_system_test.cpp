@@ -356,6 +356,35 @@ TEST_F(FileSystemTest, PermissionsOfTheDirectoryAndTheFile) {
   ::chmod(at("locked").c_str(), 0755);
 }
 
+TEST_F(FileSystemTest, FilesOfAnotherUserKeepTheirOwner) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "making files of another user needs root";
+  }
+  // A sticky directory lets only the owner replace a file; a shared one
+  // would let the replacement change its owner.
+  fs::create_directory(at("sticky"));
+  fs::create_directory(at("shared"));
+  for (const char* name : {"sticky/a.txt", "shared/b.txt"}) {
+    write_bytes(at(name), "old");
+    ASSERT_EQ(::chmod(at(name).c_str(), 0666), 0);
+  }
+  ASSERT_EQ(::chmod(at("sticky").c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(at("shared").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+
+  auto outcomes = write_unprivileged({{at("sticky/a.txt"), "new"}, {at("shared/b.txt"), "new"}});
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"ok", "ok"}));
+  for (const char* name : {"sticky/a.txt", "shared/b.txt"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(at(name).c_str(), &st), 0);
+    EXPECT_EQ(read_bytes(at(name)), "new") << name;
+    EXPECT_EQ(st.st_uid, 0U) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0666U) << name;
+  }
+  EXPECT_EQ(names_in(at("sticky")), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(names_in(at("shared")), std::vector<std::string>{"b.txt"});
+}
+
 // A tiny tmpfs, filled up, to see what a failed write leaves behind.
 class FullDiskTest : public FileSystemTest {
  protected:
@@ -494,6 +523,23 @@ TEST_F(FileSystemTest, ClearDirRefusesAFile) {
   ASSERT_FALSE(cleared.ok());
   EXPECT_EQ(cleared.error().message(), kNotDir);
   EXPECT_EQ(read_bytes(at("file.txt")), "data");
+}
+
+TEST_F(FileSystemTest, PathsWithANulNameNoFileAndChangeNothing) {
+  write_bytes(at("a.txt"), "keep");
+  fs::create_directory(at("d"));
+  write_bytes(at("d/inside"), "keep");
+  const std::string a = at("a.txt") + std::string(1, '\0') + ".bak";
+  const std::string d = at("d") + std::string(1, '\0') + "x";
+  const std::string invalid = "Invalid argument (os error 22)";
+
+  EXPECT_EQ(write_file(a, "lost").error().message(), invalid);
+  EXPECT_EQ(read_file(a).error().message(), invalid);
+  EXPECT_EQ(remove_file(a).error().message(), invalid);
+  EXPECT_EQ(read_dir(d).error().message(), invalid);
+  EXPECT_EQ(clear_dir(d).error().message(), invalid);
+  EXPECT_EQ(read_bytes(at("a.txt")), "keep");
+  EXPECT_EQ(read_bytes(at("d/inside")), "keep");
 }
 
 TEST(CreateNewFileTest, NameFromTheSeconds) {
