@@ -5,5 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export QUILLARY_BUILD_DIR="${QUILLARY_BUILD_DIR:-$PWD/build}"
 export BENCH_RUNS="${1:-7}"
-exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
   npx --no-install vitest run -c bench/open-file.config.ts

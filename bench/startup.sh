@@ -15,7 +15,7 @@ for i in $(seq "$runs"); do
   mkdir -p "$home"
   log="$work/run-$i.log"
   HOME="$home" QUILLARY_STARTUP_TRACE=1 NO_AT_BRIDGE=1 timeout 30 \
-    xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
+    xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
     sh -c "\"$binary\" 2>&1 | while IFS= read -r line; do
              case \"\$line\" in *'page loaded'*) echo \"\$line\"; pkill -TERM -x -f \"$binary\"; break;; esac
            done" >"$log" 2>&1 || true

@@ -114,7 +114,7 @@ void Application::build_window() {
     quit(1);
     return;
   }
-  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_->window()), TRUE);
+  window_->show_menu_bar();
 
   if (g_getenv("QUILLARY_STARTUP_TRACE") != nullptr) {
     g_signal_connect(page_->view(), "load-changed", G_CALLBACK(on_load_changed_trace), this);

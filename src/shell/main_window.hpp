@@ -18,6 +18,9 @@ class MainWindow {
 
   // Shows the window and gives it the keyboard focus.
   void show_and_focus() const;
+  // Shows the application's menu bar on the window, which grows by its
+  // height: the initial size is the page's.
+  void show_menu_bar() const;
 
  private:
   static gboolean on_close_request(GtkWindow* window, gpointer self);

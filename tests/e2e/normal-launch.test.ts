@@ -1,7 +1,7 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
-import { PlainApp, makeHome, pressKeys, sleep, typeText, waitFor } from './harness';
+import { PlainApp, makeHome, pressKeys, sleep, typeText, waitFor, windowGeometry } from './harness';
 
 // Without WebDriver the page cannot be asked anything: a file counts as open
 // when typing into the window and pressing Ctrl+S changes it on disk.
@@ -37,6 +37,10 @@ describe('a normal launch', () => {
     writeFileSync(first, 'one\n');
     writeFileSync(second, 'two\n');
     app = await PlainApp.start([first], home);
+    // The page gets 1200 x 800; the menu bar above it adds to the window.
+    const geometry = await windowGeometry(await waitFor('the window', () => app!.visibleWindow()));
+    expect(geometry.width).toBe(1200);
+    expect(geometry.height).toBeGreaterThan(800);
     await editAndSave(app, first, 'A', 'one\n');
 
     // A second launch with a file, as Open With on a running app does.
