@@ -192,9 +192,10 @@ void BridgeEndpoint::handle_shell_call(const std::string& name, const json& args
     if (event == "open-paths") {
       // After this call has returned to the page, so the page is not in
       // the middle of subscribing when the documents arrive.
+      // The held documents go first: they came before anything still queued.
       post_to_main([this] {
-        flush_events();
         deliver(std::exchange(held_open_paths_, {}));
+        flush_events();
       });
     }
     return;
