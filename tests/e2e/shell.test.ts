@@ -47,8 +47,12 @@ describe('application shell', () => {
     app = await App.start();
     const windowId = await waitFor('the window', () => app!.visibleWindow());
     const { width, height } = await windowGeometry(windowId);
-    expect(width).toBeGreaterThanOrEqual(1200);
-    expect(height).toBeGreaterThanOrEqual(800);
+    // The page gets 1200 x 800; the menu bar above it adds to the window.
+    expect(await app.execute('return [window.innerWidth, window.innerHeight];')).toEqual([
+      1200, 800,
+    ]);
+    expect(width).toBe(1200);
+    expect(height).toBeGreaterThan(800);
     expect(await app.execute<string>('return location.href;')).toBe('app://main/index.html');
     expect(await app.invoke<string[]>('startup_paths')).toEqual([]);
   });
