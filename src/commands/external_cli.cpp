@@ -209,9 +209,6 @@ Result<void> run_login_stream(bridge::Host& host, const std::string& cli,
   }
   // The CLI may ask the user something on the terminal the app runs in.
   options.pipe_stdin = false;
-  // Without a terminal to share, it leads a group of its own, so that a quit
-  // also ends whatever it started (a browser callback listener).
-  options.own_group = ::isatty(STDIN_FILENO) == 0;
   // Its standard error goes nowhere, so it can never fill up and stall it.
   options.pipe_stderr = false;
   auto started = core::spawn_process(options);
@@ -220,6 +217,7 @@ Result<void> run_login_stream(bridge::Host& host, const std::string& cli,
   }
   std::shared_ptr<core::ProcessHandle> process = std::move(started).value();
   // Not cancellable, but a quit must not wait for a sign-in that never comes.
+  // Only the CLI itself is killed: what it started may be the user's browser.
   host.state().processes().watch_until_quit(process);
 
   CollectedOutput output;

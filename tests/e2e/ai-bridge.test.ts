@@ -87,7 +87,11 @@ describe('AI command-line bridge', () => {
     expect(pids.map(isRunning)).toEqual([true, true]);
     await app.execute('setTimeout(() => window.quillaryApi.invoke("quit_app"), 100); return null;');
     expect(await waitFor('the exit status', () => app!.exitStatus(), 5000)).toBe(0);
-    await waitFor('the sign-in to be gone', () => !pids.some(isRunning), 5000);
+    // The CLI is gone; what it started (it might be the user's browser) is
+    // left alone, and its hold on the output does not keep the app alive.
+    await waitFor('the sign-in to be gone', () => !isRunning(pids[0]!), 5000);
+    expect(isRunning(pids[1]!)).toBe(true);
+    process.kill(pids[1]!);
   });
 });
 

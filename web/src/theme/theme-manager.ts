@@ -39,7 +39,20 @@ export class InvalidThemeError extends Error {
 }
 
 const EDITOR_BASES: readonly string[] = ['vs', 'vs-dark', 'hc-black', 'hc-light'];
-const HEX_COLOR = /^#?(?:[0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
+// What the editor accepts: token colours are six or eight hex digits (the
+// "#" optional); other colours are CSS hex colours. The editor's own
+// foreground and background also become token colours.
+const TOKEN_COLOR = /^#?(?:[0-9a-f]{6}|[0-9a-f]{8})$/i;
+const CSS_COLOR = /^#(?:[0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
+const TOKEN_COLOR_KEYS: readonly string[] = ['editor.foreground', 'editor.background'];
+
+function isThemeColor(key: string, color: unknown): boolean {
+  return (
+    typeof color === 'string' &&
+    CSS_COLOR.test(color) &&
+    (!TOKEN_COLOR_KEYS.includes(key) || TOKEN_COLOR.test(color))
+  );
+}
 const FONT_STYLE = /^(?:\s*(?:italic|bold|underline|strikethrough)\s*)*$/;
 // Only classes of the theme family: they are removed again at the next
 // theme change, and none of them carries styles.
@@ -57,8 +70,8 @@ function isTokenRule(rule: unknown): boolean {
   return (
     isPlainObject(rule) &&
     typeof rule.token === 'string' &&
-    isOptionalString(rule.foreground, HEX_COLOR) &&
-    isOptionalString(rule.background, HEX_COLOR) &&
+    isOptionalString(rule.foreground, TOKEN_COLOR) &&
+    isOptionalString(rule.background, TOKEN_COLOR) &&
     isOptionalString(rule.fontStyle, FONT_STYLE)
   );
 }
@@ -74,10 +87,10 @@ export function isEditorThemeData(value: unknown): value is EditorThemeData {
     Array.isArray(rules) &&
     rules.every(isTokenRule) &&
     isPlainObject(colors) &&
-    Object.values(colors).every((color) => typeof color === 'string' && HEX_COLOR.test(color)) &&
+    Object.entries(colors).every(([key, color]) => isThemeColor(key, color)) &&
     (encodedTokensColors === undefined ||
       (Array.isArray(encodedTokensColors) &&
-        encodedTokensColors.every((color) => typeof color === 'string' && HEX_COLOR.test(color))))
+        encodedTokensColors.every((color) => isThemeColor('editor.foreground', color))))
   );
 }
 

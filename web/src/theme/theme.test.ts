@@ -128,7 +128,7 @@ describe('ThemeManager', () => {
 });
 
 describe('custom theme files', () => {
-  it.each([
+  it.each<[string, unknown, boolean]>([
     ['a minimal file', { name: 'A', isDark: false }, true],
     [
       'other members and a theme class',
@@ -152,6 +152,27 @@ describe('custom theme files', () => {
       { name: 'A', isDark: true, monacoTheme: { ...MONACO_THEME, colors: { x: 'red;}body{' } } },
       false,
     ],
+    [
+      'short colours where the editor allows them',
+      {
+        name: 'A',
+        isDark: true,
+        monacoTheme: { ...MONACO_THEME, colors: { 'editorCursor.foreground': '#fff' } },
+      },
+      true,
+    ],
+    ...(
+      [
+        ['a short token colour', { rules: [{ token: 'x', foreground: 'fff' }] }],
+        ['a short editor foreground', { colors: { 'editor.foreground': '#fff' } }],
+        ['a colour without "#"', { colors: { 'editor.background': '1b1d23' } }],
+        ['a short encoded token colour', { encodedTokensColors: ['#abc'] }],
+      ] as [string, object][]
+    ).map(([label, change]): [string, unknown, boolean] => [
+      label,
+      { name: 'A', isDark: true, monacoTheme: { ...MONACO_THEME, ...change } },
+      false,
+    ]),
     [
       'a rule without a token',
       { name: 'A', isDark: true, monacoTheme: { ...MONACO_THEME, rules: [{ foreground: 'fff' }] } },
