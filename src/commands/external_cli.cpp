@@ -105,10 +105,20 @@ void emit_completion(bridge::Host& host, const std::string& cli, const std::stri
 
 }  // namespace
 
-std::string shell_quote(std::string_view argument) {
+QuoteStyle quote_style_of(std::string_view shell_path) {
+  const auto slash = shell_path.rfind('/');
+  const std::string_view name =
+      slash == std::string_view::npos ? shell_path : shell_path.substr(slash + 1);
+  return name == "fish" ? QuoteStyle::Fish : QuoteStyle::Posix;
+}
+
+std::string shell_quote(std::string_view argument, QuoteStyle style) {
   std::string quoted = "'";
   for (char c : argument) {
-    if (c == '\'') {
+    if (style == QuoteStyle::Fish && (c == '\\' || c == '\'')) {
+      quoted.push_back('\\');
+      quoted.push_back(c);
+    } else if (c == '\'') {
       quoted += "'\\''";
     } else {
       quoted.push_back(c);
@@ -119,7 +129,8 @@ std::string shell_quote(std::string_view argument) {
 }
 
 std::string exec_command_text(std::string_view cli, const std::optional<std::string>& model,
-                              const std::optional<std::map<std::string, std::string>>& config) {
+                              const std::optional<std::map<std::string, std::string>>& config,
+                              QuoteStyle style) {
   std::vector<std::string> extra;
   if (model) {
     extra.emplace_back("--model");
@@ -134,7 +145,7 @@ std::string exec_command_text(std::string_view cli, const std::optional<std::str
   }
   std::string text = std::string(cli) + " exec --skip-git-repo-check ";
   for (const auto& argument : extra) {
-    text += shell_quote(argument);
+    text += shell_quote(argument, style);
     text.push_back(' ');
   }
   return text;
@@ -143,7 +154,9 @@ std::string exec_command_text(std::string_view cli, const std::optional<std::str
 Result<void> run_exec_stream(bridge::Host& host, const std::string& cli,
                              const ExecRequest& request) {
   core::SpawnOptions options;
-  options.argv = core::login_shell_argv(exec_command_text(cli, request.model, request.config));
+  const std::string shell = core::login_shell();
+  options.argv = {shell, "-lc",
+                  exec_command_text(cli, request.model, request.config, quote_style_of(shell))};
   if (request.cwd && is_directory(*request.cwd)) {
     options.cwd = request.cwd;
   }

@@ -10,13 +10,21 @@
 
 namespace quillary::commands {
 
+// How the login shell reads single quotes: POSIX shells take everything up
+// to the next quote as it is; fish also reads \\ and \' inside them.
+enum class QuoteStyle { Posix, Fish };
+
+// The style of the shell at `shell_path`.
+QuoteStyle quote_style_of(std::string_view shell_path);
+
 // One argument for the shell: single-quoted, so that it arrives as exactly
 // one argument with every character unchanged and nothing in it runs.
-std::string shell_quote(std::string_view argument);
+std::string shell_quote(std::string_view argument, QuoteStyle style = QuoteStyle::Posix);
 
 // "<cli> exec --skip-git-repo-check " and the quoted --model and -c options.
 std::string exec_command_text(std::string_view cli, const std::optional<std::string>& model,
-                              const std::optional<std::map<std::string, std::string>>& config);
+                              const std::optional<std::map<std::string, std::string>>& config,
+                              QuoteStyle style = QuoteStyle::Posix);
 
 struct ExecRequest {
   std::string prompt;

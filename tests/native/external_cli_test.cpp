@@ -50,6 +50,34 @@ TEST(ExecCommandTextTest, QuotesEveryExtraArgument) {
   EXPECT_EQ(shell_quote(""), "''");
 }
 
+// Each shell that is installed reads every quoted argument back unchanged
+// and runs nothing in it.
+TEST(ShellQuoteTest, EveryShellReadsTheArgumentsBack) {
+  const std::vector<std::string> arguments = {
+      "it's; rm -rf ~", "x\\", R"(a\\b\'c)", "$HOME `id` $(id) %s",
+      "two\nlines",     "",    "'",          "*?[a]{b,c}",
+  };
+  std::string expected;
+  for (const auto& argument : arguments) {
+    expected += "<" + argument + ">";
+  }
+  int shells = 0;
+  for (const char* shell : {"/bin/sh", "/bin/bash", "/bin/dash", "/bin/zsh", "/usr/bin/fish"}) {
+    if (::access(shell, X_OK) != 0) {
+      continue;
+    }
+    ++shells;
+    std::string text = "printf '<%s>'";
+    for (const auto& argument : arguments) {
+      text += " " + shell_quote(argument, quote_style_of(shell));
+    }
+    EXPECT_EQ(core::capture_output({shell, "-c", text}), expected) << shell;
+  }
+  EXPECT_GE(shells, 2);
+  EXPECT_EQ(quote_style_of("/usr/bin/fish"), QuoteStyle::Fish);
+  EXPECT_EQ(quote_style_of("/bin/zsh"), QuoteStyle::Posix);
+}
+
 // Fake CLIs on the login shell's search path, under a home of their own.
 class ExternalCliTest : public ::testing::Test {
  protected:
