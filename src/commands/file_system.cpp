@@ -205,9 +205,12 @@ std::optional<Result<void>> write_replacing(const std::string& path, const std::
     }
     return AppError::io(err);
   }
-  auto fail = [&](AppError error) -> Result<void> {
+  auto discard = [&] {
     fd.reset();
     ::unlink(temp.c_str());
+  };
+  auto fail = [&](AppError error) -> Result<void> {
+    discard();
     return error;
   };
   if (existing != nullptr) {
@@ -215,8 +218,7 @@ std::optional<Result<void>> write_replacing(const std::string& path, const std::
     // A file of another user that we may write keeps its owner only when
     // written in place.
     if (::fchown(fd.get(), existing->st_uid, existing->st_gid) != 0) {
-      fd.reset();
-      ::unlink(temp.c_str());
+      discard();
       return std::nullopt;
     }
     if (::fchmod(fd.get(), existing->st_mode & 07777) != 0) {
@@ -235,7 +237,7 @@ std::optional<Result<void>> write_replacing(const std::string& path, const std::
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     // A sticky directory (such as /tmp) lets only the owner replace a file.
     if (errno == EPERM || errno == EACCES) {
-      ::unlink(temp.c_str());
+      discard();
       return std::nullopt;
     }
     return fail(AppError::io(errno));

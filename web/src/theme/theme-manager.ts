@@ -43,15 +43,12 @@ const EDITOR_BASES: readonly string[] = ['vs', 'vs-dark', 'hc-black', 'hc-light'
 // "#" optional); other colours are CSS hex colours. The editor's own
 // foreground and background also become token colours.
 const TOKEN_COLOR = /^#?(?:[0-9a-f]{6}|[0-9a-f]{8})$/i;
+const CSS_TOKEN_COLOR = /^#(?:[0-9a-f]{6}|[0-9a-f]{8})$/i;
 const CSS_COLOR = /^#(?:[0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
 const TOKEN_COLOR_KEYS: readonly string[] = ['editor.foreground', 'editor.background'];
 
-function isThemeColor(key: string, color: unknown): boolean {
-  return (
-    typeof color === 'string' &&
-    CSS_COLOR.test(color) &&
-    (!TOKEN_COLOR_KEYS.includes(key) || TOKEN_COLOR.test(color))
-  );
+function matches(pattern: RegExp, color: unknown): boolean {
+  return typeof color === 'string' && pattern.test(color);
 }
 const FONT_STYLE = /^(?:\s*(?:italic|bold|underline|strikethrough)\s*)*$/;
 // Only classes of the theme family: they are removed again at the next
@@ -87,10 +84,12 @@ export function isEditorThemeData(value: unknown): value is EditorThemeData {
     Array.isArray(rules) &&
     rules.every(isTokenRule) &&
     isPlainObject(colors) &&
-    Object.entries(colors).every(([key, color]) => isThemeColor(key, color)) &&
+    Object.entries(colors).every(([key, color]) =>
+      matches(TOKEN_COLOR_KEYS.includes(key) ? CSS_TOKEN_COLOR : CSS_COLOR, color),
+    ) &&
     (encodedTokensColors === undefined ||
       (Array.isArray(encodedTokensColors) &&
-        encodedTokensColors.every((color) => isThemeColor('editor.foreground', color))))
+        encodedTokensColors.every((color) => matches(CSS_TOKEN_COLOR, color))))
   );
 }
 
